@@ -1,0 +1,232 @@
+// The archive in an SQLite file through Qt SQL: opening and checking the file, the schema,
+// the function DateValue, and the names SQLite spells its own way.
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+#include "archive/connection.h"
+
+namespace vilt::archive {
+
+QStringList profileColumns() {
+    QStringList names{QStringLiteral("Data"), QStringLiteral("Zav_N")};
+    for (int k = 0; k < 48; ++k) names << QStringLiteral("s%1").arg(k);
+    return names;
+}
+
+QStringList monthColumns() {
+    QStringList names{QStringLiteral("Zav_N")};
+    for (const char* prefix : {"m", "rm"})
+        for (int m = 1; m <= 12; ++m)
+            for (int t = 1; t <= 4; ++t)
+                names << QStringLiteral("%1%2t%3").arg(QLatin1String(prefix)).arg(m).arg(t);
+    return names;
+}
+
+namespace {
+
+const QString kProfileTable = QStringLiteral("srez");
+const QString kMonthTable = QStringLiteral("\"12_month\"");
+const QString kDateTrigger = QStringLiteral("srez_data_iso");
+const QString kNumberIndex = QStringLiteral("srez_zav_n");
+
+// An INSERT writes the day as 'dd.mm.yyyy'; the row keeps it as an ISO date. Plain SQL, so
+// the file stays consistent whatever program writes to it.
+const QString kDateTriggerSql = QStringLiteral(
+    "CREATE TRIGGER srez_data_iso AFTER INSERT ON srez "
+    "WHEN NEW.Data GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' BEGIN "
+    "UPDATE srez SET Data = substr(NEW.Data, 7, 4) || '-' || substr(NEW.Data, 4, 2) || '-' || "
+    "substr(NEW.Data, 1, 2) WHERE rowid = NEW.rowid; END");
+// The factory-number filter of the browse seeks by number, then by stored order.
+const QString kNumberIndexSql = QStringLiteral("CREATE INDEX srez_zav_n ON srez (Zav_N)");
+
+QStringList schema() {
+    QStringList profile{QStringLiteral("Data DATE NOT NULL"),
+                        QStringLiteral("Zav_N INTEGER NOT NULL")};
+    for (const QString& name : profileColumns().mid(2)) profile << name + QStringLiteral(" REAL");
+    profile << QStringLiteral("UNIQUE (Data, Zav_N)");
+    QStringList month{QStringLiteral("Zav_N INTEGER NOT NULL UNIQUE")};
+    for (const QString& name : monthColumns().mid(1)) month << name + QStringLiteral(" REAL");
+    return {
+        QStringLiteral("CREATE TABLE srez (%1)").arg(profile.join(QStringLiteral(", "))),
+        kNumberIndexSql,
+        kDateTriggerSql,
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(kMonthTable, month.join(QStringLiteral(", "))),
+    };
+}
+
+// DateValue('dd.mm.yyyy') → 'yyyy-mm-dd', the form in which days are stored.
+void dateValue(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QString given = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+    const QStringList parts = given.split(QLatin1Char('.'));
+    QDate day;
+    if (parts.size() == 3 && parts[2].size() == 4) {
+        bool dayOk = false, monthOk = false, yearOk = false;
+        day = QDate(parts[2].toInt(&yearOk), parts[1].toInt(&monthOk), parts[0].toInt(&dayOk));
+        if (!dayOk || !monthOk || !yearOk) day = {};
+    }
+    if (!day.isValid()) {
+        const QByteArray message =
+            QStringLiteral("DateValue: «%1» не дата вида дд.мм.гггг").arg(given).toUtf8();
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+        return;
+    }
+    const QByteArray iso = day.toString(Qt::ISODate).toLatin1();
+    sqlite3_result_text(context, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+}
+
+// A file as messages name it: in full, so the user sees which folder was meant.
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString databaseText(const QSqlError& error) {
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+class SqliteConnection final : public Connection {
+  public:
+    SqliteConnection(const QString& path, const QString& name) : path_(path), name_(name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path_);
+    }
+    ~SqliteConnection() override {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+    QSqlDatabase database() const override { return QSqlDatabase::database(name_, false); }
+    QString place() const override { return path_; }
+    QString monthTable() const override { return kMonthTable; }
+    QString orderKey() const override { return QStringLiteral("rowid"); }
+
+    // Opens the file and makes or checks the tables; the user's message when it fails.
+    QString open(bool fresh) {
+        const QString shown = shownPath(path_);
+        QSqlDatabase db = database();
+        if (!db.isValid())
+            return QStringLiteral("Архив «%1» не открыт: нет драйвера SQLite для Qt.").arg(shown);
+        if (!db.open())
+            return QStringLiteral("Архив «%1» не открыт: %2")
+                .arg(shown, databaseText(db.lastError()));
+        if (!registerFunctions(db))
+            return QStringLiteral("Архив «%1» не открыт: функция DateValue не зарегистрирована.")
+                .arg(shown);
+        return fresh ? create(db, shown) : check(db, shown);
+    }
+
+  private:
+    static bool registerFunctions(const QSqlDatabase& db) {
+        const QVariant handle = db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+        sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+        return h && sqlite3_create_function(h, "DateValue", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                            nullptr, dateValue, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    static QString create(QSqlDatabase& db, const QString& shown) {
+        const auto failed = [&](const QString& text) {
+            db.rollback();
+            return QStringLiteral("Архив «%1» не создан: %2").arg(shown, text);
+        };
+        if (!db.transaction()) return failed(databaseText(db.lastError()));
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return failed(databaseText(query.lastError()));
+        if (query.value(0).toInt() != 0)  // appeared since the file was looked at
+            return failed(QStringLiteral("файл уже не пуст."));
+        for (const QString& statement : schema())
+            if (!query.exec(statement)) return failed(databaseText(query.lastError()));
+        if (!db.commit()) return failed(databaseText(db.lastError()));
+        return {};
+    }
+
+    static QString check(QSqlDatabase& db, const QString& shown) {
+        const QString notArchive =
+            QStringLiteral("Файл «%1» не является архивом: %2 Файл оставлен без изменений.");
+        QSqlQuery query(db);
+        const std::pair<QString, QStringList> tables[] = {{kProfileTable, profileColumns()},
+                                                          {kMonthTable, monthColumns()}};
+        for (const auto& [table, expected] : tables) {
+            if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+                return QStringLiteral(
+                           "Файл «%1» повреждён или не является архивом: %2. Файл оставлен без "
+                           "изменений.")
+                    .arg(shown, databaseText(query.lastError()));
+            QStringList columns;
+            while (query.next()) columns << query.value(1).toString();
+            if (columns.isEmpty())
+                return notArchive.arg(shown, QStringLiteral("в нём нет таблицы %1.").arg(table));
+            if (columns.join(u',').compare(expected.join(u','), Qt::CaseInsensitive) != 0)
+                return notArchive.arg(shown,
+                                      QStringLiteral("столбцы таблицы %1 не те.").arg(table));
+        }
+        // A file made elsewhere may lack the date trigger or the number index: add them. A
+        // file that cannot be written stays readable without them.
+        for (const auto& [name, statement] :
+             {std::pair{kDateTrigger, kDateTriggerSql}, std::pair{kNumberIndex, kNumberIndexSql}}) {
+            query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"));
+            query.addBindValue(name);
+            if (query.exec() && !query.next()) query.exec(statement);
+        }
+        return {};
+    }
+
+    QString path_;
+    QString name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqliteFile(const QString& path, QString* error) {
+    static std::atomic<int> opened{0};
+    const auto fail = [&](const QString& message) {
+        if (error) *error = message;
+        return nullptr;
+    };
+    const QString shown = shownPath(path);
+    if (path.isEmpty()) return fail(QStringLiteral("Не указан файл архива."));
+    const QFileInfo info(path);
+    if (info.isDir())
+        return fail(QStringLiteral("Архив «%1» не открыт: это папка, а не файл.").arg(shown));
+    if (!info.absoluteDir().exists())
+        return fail(QStringLiteral("Архив «%1» не открыт: нет папки «%2».")
+                        .arg(shown, QDir::toNativeSeparators(info.absolutePath())));
+    const bool existed = info.exists();
+    const bool fresh = !existed || info.size() == 0;
+    if (!fresh) {
+        // Only an SQLite file goes to SQLite: anything else is left exactly as it is.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Архив «%1» не открыт: файл не читается (%2).")
+                            .arg(shown, file.errorString()));
+        if (file.read(16) != QByteArray("SQLite format 3", 16))
+            return fail(QStringLiteral("Файл «%1» не является архивом: это не база данных SQLite. "
+                                       "Файл оставлен без изменений.")
+                            .arg(shown));
+    }
+    auto connection = std::make_unique<SqliteConnection>(
+        path, QStringLiteral("vilt-archive-%1").arg(opened.fetch_add(1)));
+    const QString message = connection->open(fresh);
+    if (message.isEmpty()) return connection;
+    connection.reset();
+    if (!existed) QFile::remove(path);  // a file this open made and could not fill
+    return fail(message);
+}
+
+}  // namespace vilt::archive
