@@ -1,0 +1,185 @@
+// What only the archive on a server has: the address (libpq's URL form, never with a
+// password), a server that cannot be reached or refuses the login, and a connection the
+// server drops mid-way or while the archive stands idle.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QtTest>
+
+#include "archive/archive.h"
+#include "support/archive_places.h"
+
+using namespace vilt;
+using archive::Archive;
+using archive::StoreStatus;
+using test::Engine;
+
+namespace {
+
+std::array<double, archive::kSlots> slotValues(double base) {
+    std::array<double, archive::kSlots> values{};
+    for (int k = 0; k < archive::kSlots; ++k) values[k] = base + k / 4.0;
+    return values;
+}
+
+// A port on the loopback nothing listens on: a server that is down. The system hands out a
+// free one; it is let go at once.
+int closedPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        qFatal("no free port");
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// The test server's address with another user or database.
+QString serverWith(const QString& user, const QString& database) {
+    QUrl url(test::serverUrl());
+    if (!user.isEmpty()) url.setUserName(user);
+    if (!database.isEmpty()) url.setPath(QLatin1Char('/') + database);
+    return url.toString();
+}
+
+}  // namespace
+
+class TstArchiveServer : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Refused before any connection is made, and the password is not repeated.
+    void refusesAPasswordInTheAddress_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("in the user part") << "postgresql://vilt:Sekret99@127.0.0.1:5432/vilt";
+        QTest::newRow("as a parameter") << "postgresql://vilt@127.0.0.1/vilt?password=Sekret99";
+    }
+    void refusesAPasswordInTheAddress() {
+        QFETCH(QString, place);
+        QString error;
+        QVERIFY(!Archive::open(place, &error));
+        QVERIFY2(error.contains("пароль в адресе не принимается") && error.contains("PGPASSFILE"),
+                 qPrintable(error));
+        QVERIFY2(!error.contains("Sekret99"), qPrintable(error));
+    }
+
+    // The server's (or libpq's) own words, after the address the user gave.
+    void refusedByTheServer_data() {
+        QTest::addColumn<bool>("needsServer");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("server down")
+            << false << QStringLiteral("postgresql://vilt@127.0.0.1:%1/vilt").arg(closedPort())
+            << "Connection refused";
+        QTest::newRow("address not understood") << false << "postgresql://vilt@[::1/vilt"
+                                                << "адрес не разобран";
+        if (test::serverUrl().isEmpty()) return;
+        QTest::newRow("wrong database")
+            << true << serverWith({}, "nosuchbase") << "database \"nosuchbase\" does not exist";
+        QTest::newRow("wrong user") << true << serverWith("nobody", {})
+                                    << "password authentication failed for user \"nobody\"";
+    }
+    void refusedByTheServer() {
+        QFETCH(QString, place);
+        QFETCH(QString, told);
+        QString error;
+        QVERIFY(!Archive::open(place, &error));
+        QVERIFY2(error.contains(told), qPrintable(error));
+        if (!error.contains("адрес не разобран"))
+            QVERIFY2(error.startsWith(QStringLiteral("Архив «%1» не открыт: ").arg(place)),
+                     qPrintable(error));
+    }
+
+    // A user the server lets in but not into the archive: refused at open, in the server's
+    // words, so that no meter is read for an archive that would not take it.
+    void lacksRights_data() {
+        QTest::addColumn<QString>("statement");  // run by the owner on a new schema
+        QTest::addColumn<QString>("told");
+        QTest::newRow("cannot make the tables") << "REVOKE CREATE ON SCHEMA %1 FROM CURRENT_USER"
+                                                << "не создан: permission denied for schema";
+        QTest::newRow("cannot add a row") << "REVOKE INSERT ON srez FROM CURRENT_USER"
+                                          << "не открыт: permission denied for table srez";
+        QTest::newRow("cannot change a row") << "REVOKE UPDATE ON \"12_month\" FROM CURRENT_USER"
+                                             << "не открыт: permission denied for table 12_month";
+        QTest::newRow("cannot read a table") << "REVOKE SELECT ON \"12_month\" FROM CURRENT_USER"
+                                             << "не открыт: permission denied for table 12_month";
+    }
+    void lacksRights() {
+        QFETCH(QString, statement);
+        QFETCH(QString, told);
+        if (test::serverUrl().isEmpty()) QSKIP(test::kNoServer);
+        test::ArchivePlaces places(Engine::Postgres);
+        const QString place = places.fresh("rights");
+        QString error;
+        if (!statement.contains("SCHEMA"))
+            QVERIFY2(Archive::open(place, &error), qPrintable(error));
+        places.raw(place)->exec(statement.contains("%1")
+                                    ? statement.arg(test::ArchivePlaces::schemaOf(place))
+                                    : statement);
+        QVERIFY(!Archive::open(place, &error));
+        QVERIFY2(error.contains(told), qPrintable(error));
+    }
+
+    // The socket folder as the host, percent-encoded as libpq's URL form has it.
+    void socketFolderAsHost() {
+        if (test::serverUrl().isEmpty()) QSKIP(test::kNoServer);
+        test::ArchivePlaces places(Engine::Postgres);
+        QString place = places.fresh("socket");
+        const QString folder =
+            QString::fromUtf8(QUrl::toPercentEncoding(qEnvironmentVariable("VILT_TEST_PG_SOCKET")));
+        place.replace(QLatin1String("@127.0.0.1:"), QLatin1Char('@') + folder + QLatin1Char(':'));
+        QString error;
+        auto archive = Archive::open(place, &error);
+        QVERIFY2(archive, qPrintable(error));
+        QCOMPARE(archive->storeMonth(5, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(places.raw(place)->column("SELECT Zav_N FROM \"12_month\"").value(0).toInt(), 5);
+    }
+
+    // The server ends the archive's connection in the middle of a store: that store fails
+    // with the server's words and leaves the row as it was; the next one connects again.
+    // Ended while the archive stands idle, the next store connects again at once.
+    void connectionDropped() {
+        if (test::serverUrl().isEmpty()) QSKIP(test::kNoServer);
+        test::ArchivePlaces places(Engine::Postgres);
+        const QString place = places.fresh("dropped");
+        auto admin = places.raw(place);
+        const auto dropConnection = [&] {
+            admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM "
+                                       "pg_stat_activity WHERE application_name = '%1'")
+                            .arg(test::ArchivePlaces::schemaOf(place)));
+        };
+        QString error;
+        auto archive = Archive::open(place, &error);
+        QVERIFY2(archive, qPrintable(error));
+        const QDate day(2026, 12, 10);
+        QCOMPARE(archive->storeProfile(day, 7, slotValues(1)).status, StoreStatus::Stored);
+
+        int statements = 0;
+        archive->setStatementRecorder([&](const QString&) {
+            if (++statements == 20) dropConnection();
+        });
+        const auto cut = archive->storeProfile(day, 7, slotValues(2));
+        QCOMPARE(cut.status, StoreStatus::Failed);
+        QVERIFY2(cut.error.contains("terminating connection"), qPrintable(cut.error));
+        archive->setStatementRecorder({});
+        QCOMPARE(archive->storeProfile(day.addDays(1), 7, slotValues(3)).status,
+                 StoreStatus::Stored);
+
+        dropConnection();
+        QCOMPARE(archive->storeMonth(7, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        const auto rows = archive->profiles({}, {}, {});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].day, day);
+        QCOMPARE(rows[0].values[19], 1 + 19 / 4.0);
+        QCOMPARE(rows[0].values[47], 1 + 47 / 4.0);
+        QCOMPARE(rows[1].values[0], 3.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstArchiveServer)
+#include "tst_archive_server.moc"
