@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
         auto archive = Archive::open(path, &error);
         expect(archive != nullptr, "open");
 
-        std::array<double, vilt::link::kProfileSlotCount> values{};
-        for (int k = 0; k < vilt::link::kProfileSlotCount; ++k) values[k] = k * 1.25;
+        vilt::archive::ProfileCounts values{};
+        for (int k = 0; k < vilt::link::kProfileSlotCount; ++k) values[k] = k * 125;
         QDate day(2100, 1, 1);
         const double storeNew = measure([&] {
             day = day.addDays(1);

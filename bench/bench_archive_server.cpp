@@ -26,11 +26,12 @@ namespace {
 constexpr int kRuns = 15;
 constexpr int kWriters = 4;
 
-using Slots = std::array<double, vilt::link::kProfileSlotCount>;
+using Slots = vilt::archive::ProfileCounts;
 
-Slots slotValues(double base) {
+// Slot k holds base + k/4 kW·h.
+Slots slotValues(int64_t base) {
     Slots values{};
-    for (int k = 0; k < vilt::link::kProfileSlotCount; ++k) values[k] = base + k / 4.0;
+    for (int k = 0; k < vilt::link::kProfileSlotCount; ++k) values[k] = base * 100 + k * 25;
     return values;
 }
 
@@ -113,7 +114,9 @@ Crowd crowd(const QString& place, int days) {
     for (const auto& row : archive->profiles({}, {}, {})) {
         const int d = int(QDate(2000, 1, 1).daysTo(row.day));
         bool same = true;
-        for (int k = 0; k < vilt::link::kProfileSlotCount; ++k) same &= row.values[k] == slotValues(d)[k];
+        const Slots counts = slotValues(d);
+        for (int k = 0; k < vilt::link::kProfileSlotCount; ++k)
+            same &= row.values[k] == double(counts[size_t(k)]) / 100;
         whole += same ? 1 : 0;
     }
     result.lost = kWriters * days - result.failed - whole;

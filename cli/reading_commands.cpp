@@ -57,7 +57,7 @@ void printEnergy(const ops::EnergyOutcome& energy, const Options& options, qint6
         QList<sheet::Sheet> sheets{sheet::energySheet(energy)};
         if (std::any_of(energy.months.begin(), energy.months.end(),
                         [](const auto& month) { return month.has_value(); }))
-            sheets << sheet::monthSheet({sheet::monthRow(factory, energy)});
+            sheets << sheet::monthSheet(factory, energy);
         outCsv(sheets);
         return;
     }

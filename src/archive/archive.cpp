@@ -11,9 +11,15 @@ namespace vilt::archive {
 
 namespace {
 
-// A number as the statements write it: six decimals and a decimal point, whatever the locale.
-QString fixed(double value) {
-    return QString::number(value, 'f', 6);
+// A count of hundredths as the decimal the tables have always been given: 12345 → 123.450000.
+QString decimal(int64_t hundredths) {
+    const bool negative = hundredths < 0;
+    // The magnitude in unsigned arithmetic: the most negative count has no positive twin.
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+    const QString cents = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + cents + QStringLiteral("0000");
 }
 
 }  // namespace
@@ -107,8 +113,7 @@ StoreResult Archive::store(const QList<std::pair<QString, QString>>& statements)
     return {};
 }
 
-StoreResult Archive::storeProfile(const QDate& day, qint64 factory,
-                                  const std::array<double, link::kProfileSlotCount>& values) {
+StoreResult Archive::storeProfile(const QDate& day, qint64 factory, const ProfileCounts& counts) {
     if (!day.isValid()) return {StoreStatus::Failed, QStringLiteral("неверная дата профиля")};
     const QString date = day.toString(QStringLiteral("dd.MM.yyyy"));
     const QString number = QString::number(factory);
@@ -118,14 +123,13 @@ StoreResult Archive::storeProfile(const QDate& day, qint64 factory,
     for (int k = 0; k < link::kProfileSlotCount; ++k)
         statements.append(
             {QStringLiteral("UPDATE srez SET s%1=%2 WHERE (data = DateValue('%3') AND Zav_N = %4)")
-                 .arg(QString::number(k), fixed(values[k]), date, number),
+                 .arg(QString::number(k), decimal(counts[size_t(k)]), date, number),
              insert});
     return store(statements);
 }
 
-StoreResult Archive::storeMonth(qint64 factory, int month,
-                                const std::array<double, link::kTariffCount>& values) {
-    return storeMonths(factory, {{month, values}});
+StoreResult Archive::storeMonth(qint64 factory, int month, const MonthCounts& counts) {
+    return storeMonths(factory, {{month, counts}});
 }
 
 StoreResult Archive::storeMonths(qint64 factory, const QList<MonthValues>& months) {
@@ -134,13 +138,13 @@ StoreResult Archive::storeMonths(qint64 factory, const QList<MonthValues>& month
     const QString insert =
         QStringLiteral("INSERT INTO %1 (Zav_N) VALUES ('%2')").arg(table, number);
     QList<std::pair<QString, QString>> statements;
-    for (const auto& [month, values] : months) {
+    for (const auto& [month, counts] : months) {
         if (month < 1 || month > link::kMonthCount)
             return {StoreStatus::Failed, QStringLiteral("неверный номер месяца: %1").arg(month)};
         for (int t = 1; t <= link::kTariffCount; ++t)
             statements.append({QStringLiteral("UPDATE %1 SET m%2t%3=%4 WHERE (Zav_N = %5)")
                                    .arg(table, QString::number(month), QString::number(t),
-                                        fixed(values[size_t(t - 1)]), number),
+                                        decimal(counts[size_t(t - 1)]), number),
                                insert});
     }
     if (statements.isEmpty()) return {};

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,11 @@
 
 namespace vilt::archive {
 
+// Counts come in as the meter gives them, whole hundredths of a kWh (kvar·h); the archive
+// writes each as a decimal once, on its way into a table. What a table holds comes back as
+// the number stored there, which another program may have written with more decimals.
+using MonthCounts = std::array<int64_t, link::kTariffCount>;
+using ProfileCounts = std::array<int64_t, link::kProfileSlotCount>;
 
 inline const QString kDefaultFile = QStringLiteral("Counter_VILT3.db");
 inline const QString kNotCreated = QStringLiteral("не удалось создать новую запись");
@@ -87,13 +93,12 @@ class Archive {
     // The 48 values of one day and factory number: per slot, UPDATE; when it touches no
     // row, INSERT the key, then the UPDATE again. All in one transaction: on NotCreated or
     // Failed the row keeps what it held before.
-    StoreResult storeProfile(const QDate& day, qint64 factory,
-                             const std::array<double, link::kProfileSlotCount>& values);
-    // The four active month-end values (tariffs 1..4) of month 1..12, the same way.
-    StoreResult storeMonth(qint64 factory, int month, const std::array<double, link::kTariffCount>& values);
-    // The month-end values of one read, each month with its four, in one transaction: the
+    StoreResult storeProfile(const QDate& day, qint64 factory, const ProfileCounts& counts);
+    // The four active month-end counts (tariffs 1..4) of month 1..12, the same way.
+    StoreResult storeMonth(qint64 factory, int month, const MonthCounts& counts);
+    // The month-end counts of one read, each month with its four, in one transaction: the
     // row takes all of them or none.
-    using MonthValues = std::pair<int, std::array<double, link::kTariffCount>>;
+    using MonthValues = std::pair<int, MonthCounts>;
     StoreResult storeMonths(qint64 factory, const QList<MonthValues>& months);
 
     // Called with the text of every store statement (UPDATE, INSERT, and the CREATE of a

@@ -32,7 +32,8 @@ link::Result<Counts> requestMonthEnd(link::Exchange& exchange, int month);
 
 // The exact sum of the four counts.
 int64_t countTotal(const Counts& counts);
-// A count as stored and sent on: the value in kW·h.
+// A count as a number of kW·h, for what draws it (the profile chart); texts and stores keep
+// the count itself.
 double countValue(int64_t count);
 
 }  // namespace vilt::ops

@@ -36,16 +36,17 @@ QString hundredthsText(int64_t hundredths, const QLocale& locale) {
     return trimmed(text, locale);
 }
 
-std::optional<QString> storedText(const std::optional<double>& value) {
+std::optional<QString> storedText(const std::optional<double>& value, const QLocale& locale) {
     if (!value || !std::isfinite(*value)) return std::nullopt;
     const double scaled = *value * 100;
     if (std::fabs(scaled) < kLargestHundredths) {
         const double whole = std::round(scaled);
         if (std::fabs(scaled - whole) <= kHundredthsSlack)
-            return hundredthsText(static_cast<int64_t>(whole), QLocale::c());
+            return hundredthsText(static_cast<int64_t>(whole), locale);
     }
     // The shortest text that reads back as the same double, in fixed notation.
-    return QString::number(*value, 'f', QLocale::FloatingPointShortest);
+    return QString::number(*value, 'f', QLocale::FloatingPointShortest)
+        .replace(QLatin1Char('.'), locale.decimalPoint());
 }
 
 QString generalText(double value, int digits, const QLocale& locale) {

@@ -80,16 +80,17 @@ Sheet monthSheet(const QList<archive::MonthRow>& rows) {
     return sheet;
 }
 
-archive::MonthRow monthRow(qint64 factory, const ops::EnergyOutcome& read) {
-    archive::MonthRow row;
-    row.factory = factory;
+Sheet monthSheet(qint64 factory, const ops::EnergyOutcome& read) {
+    Sheet sheet = monthSheet(QList<archive::MonthRow>{});
     for (int m = 1; m <= link::kMonthCount; ++m) {
+        QList<Cell> cells{Cell::integer(factory), Cell::integer(m)};
         const auto& counts = read.months[size_t(m - 1)];
-        if (!counts) continue;
         for (int t = 1; t <= link::kTariffCount; ++t)
-            row.active[size_t(archive::monthIndex(m, t))] = ops::countValue((*counts)[size_t(t - 1)]);
+            cells << (counts ? Cell::hundredths((*counts)[size_t(t - 1)]) : Cell());
+        for (int t = 1; t <= link::kTariffCount; ++t) cells << Cell();
+        sheet.rows << cells;
     }
-    return row;
+    return sheet;
 }
 
 Sheet energySheet(const ops::EnergyOutcome& read) {

@@ -21,8 +21,9 @@ Sheet profileSheet(const QList<ops::ProfileOutcome>& days);
 
 // Month-end readings, a row per meter and month: T1 … T4 active, then reactive.
 Sheet monthSheet(const QList<archive::MonthRow>& rows);
-// The month-end readings a read got, as the archive row they are stored in.
-archive::MonthRow monthRow(qint64 factory, const ops::EnergyOutcome& read);
+// The month-end readings a read got, the same columns: the months not read, and reactive,
+// empty.
+Sheet monthSheet(qint64 factory, const ops::EnergyOutcome& read);
 
 // The counters read: a row each for active and (when read) reactive, T1 … T4 and the sum.
 Sheet energySheet(const ops::EnergyOutcome& read);

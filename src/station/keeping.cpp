@@ -1,5 +1,7 @@
 #include "station/keeping.h"
 
+#include <algorithm>
+
 #include "ops/energy.h"
 #include "ops/profile.h"
 
@@ -25,10 +27,9 @@ ops::MonthKeeper monthKeeper(archive::Archive* archive, qint64 factory) {
             for (int month = 1; month <= link::kMonthCount; ++month) {
                 const auto& counts = read[static_cast<size_t>(month - 1)];
                 if (!counts) continue;
-                std::array<double, link::kTariffCount> values{};
-                for (size_t t = 0; t < values.size(); ++t)
-                    values[t] = ops::countValue((*counts)[t]);
-                months.append({month, values});
+                archive::MonthCounts kept{};
+                std::copy(counts->begin(), counts->end(), kept.begin());
+                months.append({month, kept});
             }
             return keptAs(archive->storeMonths(factory, months));
         };
@@ -37,10 +38,9 @@ ops::MonthKeeper monthKeeper(archive::Archive* archive, qint64 factory) {
 ops::DayKeeper dayKeeper(archive::Archive* archive, qint64 factory) {
     if (!archive) return {};
     return [archive, factory](const QDate& day, const ops::ProfileWords& words) {
-        std::array<double, link::kProfileSlotCount> values{};
-        for (size_t k = 0; k < values.size(); ++k)
-            values[k] = ops::countValue(ops::slotHundredths(words[k]));
-        return keptAs(archive->storeProfile(day, factory, values));
+        archive::ProfileCounts counts{};
+        for (size_t k = 0; k < counts.size(); ++k) counts[k] = ops::slotHundredths(words[k]);
+        return keptAs(archive->storeProfile(day, factory, counts));
     };
 }
 

@@ -188,8 +188,8 @@ class TstArchivePages : public QObject {
         readProfile(QDate(2026, 3, 5));
         QCOMPARE(grid("profileGrid")->cell(4, 6), QStringLiteral("Срез не целый"));
         {
-            std::array<double, link::kProfileSlotCount> values{};
-            values[0] = 9;
+            archive::ProfileCounts values{};
+            values[0] = 900;
             archive()->storeProfile(QDate(2026, 3, 9), kMeter, values);
         }
         browse("profilePage", "nextDay");
@@ -393,10 +393,10 @@ class TstArchivePages : public QObject {
     void browseProfiles() {
         {
             auto store = archive();
-            std::array<double, link::kProfileSlotCount> values{};
+            archive::ProfileCounts values{};
             for (const auto& [day, meter] :
                  {std::pair(3, 123), std::pair(2, 1234), std::pair(1, 123)}) {
-                values[0] = day;
+                values[0] = day * 100;
                 store->storeProfile(QDate(2026, 1, day), meter, values);
             }
         }

@@ -178,7 +178,7 @@ class TstArchive : public QObject {
                  StoreStatus::Stored);
         QCOMPARE(archive->storeProfile(QDate(2024, 2, 29), 3, slotValues(1)).status,
                  StoreStatus::Stored);
-        QCOMPARE(archive->storeMonth(3, 2, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(3, 2, {100, 200, 300, 400}).status, StoreStatus::Stored);
         QCOMPARE(raw()->column("SELECT CAST(Data AS TEXT) FROM srez ORDER BY Data"),
                  (QVariantList{"2024-02-01", "2024-02-29"}));
         QCOMPARE(archive->stepProfile(true, "3")->day, QDate(2024, 2, 1));
@@ -208,7 +208,7 @@ class TstArchive : public QObject {
                             told[i] = error;
                             return;
                         }
-                        const auto result = archive->storeMonth(i + 1, 1, {1, 2, 3, 4});
+                        const auto result = archive->storeMonth(i + 1, 1, {100, 200, 300, 400});
                         if (result.status != StoreStatus::Stored) told[i] = result.error;
                     });
             }
@@ -252,15 +252,16 @@ class TstArchive : public QObject {
                 stations.emplace_back([&, i] {
                     QString error;
                     auto archive = Archive::open(place_, &error);
-                    const double base = 100.0 * double(i + 1);
+                    const int64_t base = 100 * int64_t(i + 1);  // kW·h
+                    const archive::MonthCounts counts{base * 100, base * 100, base * 100,
+                                                      base * 100};
                     for (int d = 0; d < kDays; ++d) {
                         sync.arrive_and_wait();
                         if (!archive) continue;
                         const QDate day = QDate(2026, 12, 1).addDays(d);
                         for (const auto& result :
                              {archive->storeProfile(day, 77, slotValues(base)),
-                              archive->storeMonths(77, {{1, {base, base, base, base}},
-                                                        {2, {base, base, base, base}}})})
+                              archive->storeMonths(77, {{1, counts}, {2, counts}})})
                             if (result.status != StoreStatus::Stored) error = result.error;
                     }
                     if (!error.isEmpty()) faults[i] << error;
@@ -302,8 +303,8 @@ class TstArchive : public QObject {
         archive->setStatementRecorder([&](const QString& text) { texts << text; });
 
         Slots values = slotValues(0);
-        values[0] = 327.67;
-        values[1] = 1.5;
+        values[0] = 32767;
+        values[1] = 150;
         QCOMPARE(archive->storeProfile(QDate(2010, 3, 5), 4567, values).status,
                  StoreStatus::Stored);
         QCOMPARE(texts.size(), 2 + 48);
@@ -327,7 +328,7 @@ class TstArchive : public QObject {
         QVERIFY(texts.first().startsWith("UPDATE srez SET s0=327.670000 "));
 
         texts.clear();
-        QCOMPARE(archive->storeMonth(4567, 3, {0.01, 1234.56, 0, 16777.21}).status,
+        QCOMPARE(archive->storeMonth(4567, 3, {1, 123456, 0, 1677721}).status,
                  StoreStatus::Stored);
         QCOMPARE(texts, (QStringList{
                             "UPDATE \"12_month\" SET m3t1=0.010000 WHERE (Zav_N = 4567)",
@@ -338,7 +339,7 @@ class TstArchive : public QObject {
                             "UPDATE \"12_month\" SET m3t4=16777.210000 WHERE (Zav_N = 4567)",
                         }));
         texts.clear();
-        QCOMPARE(archive->storeMonth(4567, 12, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(4567, 12, {100, 200, 300, 400}).status, StoreStatus::Stored);
         QCOMPARE(texts.size(), 4);
         QCOMPARE(texts.first(), "UPDATE \"12_month\" SET m12t1=1.000000 WHERE (Zav_N = 4567)");
     }
@@ -363,9 +364,9 @@ class TstArchive : public QObject {
             QCOMPARE(raw()->column("SELECT typeof(Zav_N) FROM srez"),
                      (QVariantList{"integer", "integer"}));
 
-        QCOMPARE(archive->storeMonth(7, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
-        QCOMPARE(archive->storeMonth(7, 1, {5, 6, 7, 8}).status, StoreStatus::Stored);
-        QCOMPARE(archive->storeMonth(7, 2, {9, 10, 11, 12}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 1, {500, 600, 700, 800}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 2, {900, 1000, 1100, 1200}).status, StoreStatus::Stored);
         const auto months = archive->months({});
         QCOMPARE(months.size(), 1);
         QCOMPARE(months[0].active[archive::monthIndex(1, 1)], 5.0);
@@ -382,7 +383,7 @@ class TstArchive : public QObject {
         QVERIFY(archive);
         const QDate day(2024, 5, 1);
         QCOMPARE(archive->storeProfile(day, 7, slotValues(1)).status, StoreStatus::Stored);
-        QCOMPARE(archive->storeMonth(7, 3, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 3, {100, 200, 300, 400}).status, StoreStatus::Stored);
         auto db = raw();
         db->failUpdates("fault", "srez", "s20", "сбой на s20");
         db->failUpdates("month_fault", "\"12_month\"", "m3t3", "сбой на m3t3");
@@ -392,7 +393,7 @@ class TstArchive : public QObject {
         QVERIFY2(overwrite.error.contains("сбой на s20"), qPrintable(overwrite.error));
         QCOMPARE(archive->storeProfile(day.addDays(1), 7, slotValues(9)).status,
                  StoreStatus::Failed);
-        QCOMPARE(archive->storeMonth(7, 3, {5, 6, 7, 8}).status, StoreStatus::Failed);
+        QCOMPARE(archive->storeMonth(7, 3, {500, 600, 700, 800}).status, StoreStatus::Failed);
 
         const auto rows = archive->profiles({}, {}, {});
         QCOMPARE(rows.size(), 1);
@@ -402,7 +403,7 @@ class TstArchive : public QObject {
         db->dropTrigger("fault", "srez");
         db->dropTrigger("month_fault", "\"12_month\"");
         QCOMPARE(archive->storeProfile(day, 7, slotValues(9)).status, StoreStatus::Stored);
-        QCOMPARE(archive->storeMonth(7, 3, {5, 6, 7, 8}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 3, {500, 600, 700, 800}).status, StoreStatus::Stored);
         QCOMPARE(archive->profiles({}, {}, {}).value(0).values, stored(slotValues(9)));
     }
 
@@ -426,7 +427,7 @@ class TstArchive : public QObject {
         QVERIFY(texts[1].startsWith("INSERT INTO srez"));
 
         texts.clear();
-        QCOMPARE(archive->storeMonth(7, 1, {1, 2, 3, 4}).status, StoreStatus::NotCreated);
+        QCOMPARE(archive->storeMonth(7, 1, {100, 200, 300, 400}).status, StoreStatus::NotCreated);
         QCOMPARE(texts.size(), statements);
         QCOMPARE(db->column("SELECT count(*) FROM srez").value(0).toInt(), 0);
         QCOMPARE(db->column("SELECT count(*) FROM \"12_month\"").value(0).toInt(), 0);
@@ -531,7 +532,7 @@ class TstArchive : public QObject {
             auto archive = open();
             QVERIFY(archive);
             for (qint64 number : {1, 2, 3})
-                QCOMPARE(archive->storeMonth(number, 3, {1, 2, 3, double(number)}).status,
+                QCOMPARE(archive->storeMonth(number, 3, {100, 200, 300, number * 100}).status,
                          StoreStatus::Stored);
             raw()->exec("UPDATE \"12_month\" SET rm12t4 = 5.5 WHERE Zav_N = 2");
         }
@@ -599,7 +600,7 @@ class TstArchive : public QObject {
         auto archive = open();
         QVERIFY(archive);
         for (qint64 number : {5, 3, 4})
-            QCOMPARE(archive->storeMonth(number, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+            QCOMPARE(archive->storeMonth(number, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
         QList<qint64> all;
         for (const auto& row : archive->months({})) all << row.factory;
         QCOMPARE(all, (QList<qint64>{5, 3, 4}));

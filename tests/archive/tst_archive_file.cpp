@@ -48,7 +48,7 @@ QByteArray zeroedTables() {
         QString error;
         auto archive = Archive::open(path, &error);
         if (!archive) qFatal("zeroedTables: %s", qPrintable(error));
-        archive->storeMonth(1, 1, {1, 2, 3, 4});
+        archive->storeMonth(1, 1, {100, 200, 300, 400});
         archive->storeProfile(QDate(2024, 1, 1), 1, {});
     }
     return zeroTables(bytesOf(path));
@@ -204,14 +204,14 @@ class TstArchiveFile : public QObject {
     void damagedWhileOpen() {
         auto archive = open();
         QVERIFY(archive);
-        QCOMPARE(archive->storeMonth(7, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
         const QByteArray damaged = zeroTables(bytesOf(path_));
         {
             QFile file(path_);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QCOMPARE(file.write(damaged), damaged.size());
         }
-        const auto result = archive->storeMonth(7, 2, {1, 2, 3, 4});
+        const auto result = archive->storeMonth(7, 2, {100, 200, 300, 400});
         QCOMPARE(result.status, StoreStatus::Failed);
         QVERIFY(archive->months({}).isEmpty());
         for (const QString& told : {result.error, archive->error()})

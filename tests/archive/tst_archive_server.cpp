@@ -124,7 +124,7 @@ class TstArchiveServer : public QObject {
         QString error;
         auto archive = Archive::open(place, &error);
         QVERIFY2(archive, qPrintable(error));
-        QCOMPARE(archive->storeMonth(5, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(5, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
         QCOMPARE(places.raw(place)->column("SELECT Zav_N FROM \"12_month\"").value(0).toInt(), 5);
     }
 
@@ -159,7 +159,7 @@ class TstArchiveServer : public QObject {
                  StoreStatus::Stored);
 
         dropConnection();
-        QCOMPARE(archive->storeMonth(7, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonth(7, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
         const auto rows = archive->profiles({}, {}, {});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].day, day);

@@ -154,7 +154,7 @@ class TstVisits : public QObject {
     // (so an archive that cannot be written lists too), then given the table by a store.
     void archiveWithoutTheTable_data() { test::eachEngine(); }
     void archiveWithoutTheTable() {
-        QCOMPARE(archive_->storeMonth(5, 1, {1, 2, 3, 4}).status, StoreStatus::Stored);
+        QCOMPARE(archive_->storeMonth(5, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
         archive_.reset();
         const QByteArray before = places_->snapshot(place_);
         auto archive = open();

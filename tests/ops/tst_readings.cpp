@@ -22,6 +22,7 @@ using sim::FaultKind;
 using test::ArchiveRig;
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
@@ -84,6 +85,29 @@ class TstReadings : public QObject {
         QCOMPARE(ops::generalText(327.67, 6, ru), QStringLiteral("327,67"));
         QCOMPARE(ops::generalText(0, 6, ru), QStringLiteral("0"));
         QCOMPARE(ops::generalText(1.23456789, 6, QLocale::c()), QStringLiteral("1.23457"));
+    }
+
+    // What the archive holds, read back as written: hundredths exactly, another program's
+    // decimals all kept, nothing for a column never written.
+    void storedFormat_data() {
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::addColumn<QString>("c");
+        QTest::addColumn<QString>("russian");
+        QTest::newRow("hundredths") << std::optional(1234.56) << "1234.56" << "1234,56";
+        QTest::newRow("large") << std::optional(167772.15) << "167772.15" << "167772,15";
+        QTest::newRow("negative") << std::optional(-0.01) << "-0.01" << "-0,01";
+        QTest::newRow("more decimals")
+            << std::optional(1.23456789012345) << "1.23456789012345" << "1,23456789012345";
+        QTest::newRow("never written") << std::optional<double>() << QString() << QString();
+    }
+    void storedFormat() {
+        QFETCH(std::optional<double>, value);
+        QFETCH(QString, c);
+        QFETCH(QString, russian);
+        QCOMPARE(ops::storedText(value).value_or(QString()), c);
+        QCOMPARE(ops::storedText(value, QLocale(QLocale::Russian, QLocale::Russia))
+                     .value_or(QString()),
+                 russian);
     }
 
     void countersAsSent() {
@@ -248,7 +272,7 @@ class TstReadings : public QObject {
     void monthsCutShortStoreNothing() {
         test::MeterRig rig;
         ArchiveRig store;
-        QCOMPARE(store.archive->storeMonths(1, {{1, {9, 9, 9, 9}}, {7, {7, 7, 7, 7}}}).status,
+        QCOMPARE(store.archive->storeMonths(1, {{1, {900, 900, 900, 900}}, {7, {700, 700, 700, 700}}}).status,
                  archive::StoreStatus::Stored);
         rig.line.onRequest = [&](const QByteArray& request) {
             if (uint8_t(request[3]) == kMonth && request[4] == 7) rig.line.unplug();

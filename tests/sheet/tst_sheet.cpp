@@ -117,12 +117,11 @@ class TstSheet : public QObject {
         QCOMPARE(lines[2], "7,2026-03-01,1,1:00,2026-03-01,327.67,Ок");
     }
 
-    // The month-end readings a read got, as stored: exact, and the months not read empty.
+    // The month-end readings a read got: exact, and the months not read empty.
     void months() {
         ops::EnergyOutcome read;
         read.months[0] = ops::Counts{123456789, 1, 0, -5};
-        const archive::MonthRow row = sheet::monthRow(9, read);
-        const QStringList lines = csvLines(sheet::monthSheet({row}), russian());
+        const QStringList lines = csvLines(sheet::monthSheet(9, read), russian());
         QCOMPARE(lines.size(), 1 + 12);
         QCOMPARE(lines[1], "9;1;1234567,89;0,01;0;-0,05;;;;");
         QCOMPARE(lines[2], "9;2;;;;;;;;");

@@ -10,18 +10,19 @@
 
 namespace vilt::test {
 
-using Slots = std::array<double, link::kProfileSlotCount>;
+using Slots = archive::ProfileCounts;
 
-// Slot k holds base + k/4: distinct, exact in binary and in six decimals.
-inline Slots slotValues(double base) {
-    Slots values{};
-    for (int k = 0; k < link::kProfileSlotCount; ++k) values[k] = base + k / 4.0;
-    return values;
+// Slot k holds base + k/4 kW·h: distinct, and exact in binary once stored.
+inline Slots slotValues(int64_t base) {
+    Slots counts{};
+    for (int k = 0; k < link::kProfileSlotCount; ++k) counts[k] = base * 100 + k * 25;
+    return counts;
 }
 
-inline std::array<std::optional<double>, link::kProfileSlotCount> stored(const Slots& values) {
+// The values the archive gives back for stored counts.
+inline std::array<std::optional<double>, link::kProfileSlotCount> stored(const Slots& counts) {
     std::array<std::optional<double>, link::kProfileSlotCount> result;
-    for (int k = 0; k < link::kProfileSlotCount; ++k) result[k] = values[k];
+    for (int k = 0; k < link::kProfileSlotCount; ++k) result[k] = double(counts[k]) / 100;
     return result;
 }
 

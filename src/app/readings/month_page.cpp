@@ -22,11 +22,10 @@ namespace {
 
 constexpr int kColumns = 10;  // month; active T1-T4; a gap; reactive T1-T4
 constexpr int kReactiveColumn = 6;
-constexpr int kStoredDigits = 15;
 const QString kBlankCell = QStringLiteral("   ");
 
 QString storedText(const std::optional<double>& value) {
-    return value ? ops::generalText(*value, kStoredDigits) : QString();
+    return ops::storedText(value, QLocale()).value_or(QString());
 }
 
 }  // namespace
@@ -47,6 +46,7 @@ MonthPage::MonthPage(Services& services, std::function<qint64()> factory, QWidge
     for (int m = 1; m <= link::kMonthCount; ++m) m_grid->setCell(0, m, monthNames()[m - 1]);
     m_grid->setColumnWidths({80, 80, 80, 80, 80, 12, 80, 80, 80, 80});
     m_grid->setRowHeights(18);
+    m_shown = sheet::monthSheet(QList<archive::MonthRow>{});
 
     auto* back =
         browseButton(QStringLiteral("previousRecord"), false, QStringLiteral("Предыдущая запись"), this);
@@ -71,11 +71,11 @@ MonthPage::MonthPage(Services& services, std::function<qint64()> factory, QWidge
 void MonthPage::blankMonths() {
     for (int m = 1; m <= link::kMonthCount; ++m)
         for (int column = 1; column < kColumns; ++column) m_grid->setCell(column, m, kBlankCell);
-    m_shown.reset();
+    m_shown = sheet::monthSheet(QList<archive::MonthRow>{});
 }
 
 sheet::Sheet MonthPage::sheet() const {
-    return sheet::monthSheet(m_shown ? QList{*m_shown} : QList<archive::MonthRow>{});
+    return m_shown;
 }
 
 void MonthPage::showMonths(const ops::EnergyOutcome& outcome) {
@@ -90,7 +90,7 @@ void MonthPage::showMonths(const ops::EnergyOutcome& outcome) {
     if (std::none_of(outcome.months.begin(), outcome.months.end(),
                      [](const auto& counts) { return counts.has_value(); }))
         return;
-    m_shown = sheet::monthRow(m_factory ? m_factory() : 0, outcome);
+    m_shown = sheet::monthSheet(m_factory ? m_factory() : 0, outcome);
     const QString read =
         QDateTime::currentDateTime().toString(kDateFormat + QStringLiteral(" hh:mm"));
     m_title->setText(m_factory
@@ -138,7 +138,7 @@ void MonthPage::step(bool forward) {
 
 void MonthPage::showStoredRow(const archive::MonthRow& row) {
     m_services.presenter.setStatus(1, link::texts::kLocalNumber + QString::number(row.factory));
-    m_shown = row;
+    m_shown = sheet::monthSheet({row});
     for (int m = 1; m <= link::kMonthCount; ++m) {
         for (int t = 1; t <= link::kTariffCount; ++t) {
             const auto index = size_t(archive::monthIndex(m, t));

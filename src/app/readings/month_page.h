@@ -51,7 +51,7 @@ class MonthPage : public QWidget {
     QLabel* m_title = nullptr;
     StringGrid* m_grid = nullptr;
     MonthEndCounts m_monthEnds{};
-    std::optional<archive::MonthRow> m_shown;
+    sheet::Sheet m_shown;  // what the grid shows, as its CSV holds it
 };
 
 }  // namespace vilt::app
