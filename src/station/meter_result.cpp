@@ -35,6 +35,9 @@ MeterResult meterResult(const RoundMeter& meter, const MeterVisit& visit) {
     result.factory = static_cast<uint32_t>(meter.factory);
     VisitResult said = notVisited();
     if (visit.visit) {
+        // The meter the session was open to, whatever number was asked for.
+        if (const auto& session = visit.visit->session; session && session->ok())
+            result.factory = session->factory;
         const std::optional<QString> phone =
             meter.phone.isEmpty() ? std::nullopt : std::optional<QString>(meter.phone);
         said = visitResult(*visit.visit, phone);

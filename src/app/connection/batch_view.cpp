@@ -1,14 +1,11 @@
 #include "app/connection/batch_view.h"
 
-#include <QDateTime>
-
 #include "app/connection/connection_page.h"
 #include "app/connection/exchange_group.h"
 #include "app/connection/modem_group.h"
 #include "app/widgets/radio_group.h"
 #include "link/outcome_texts.h"
-#include "ops/energy.h"
-#include "station/visit_result.h"
+#include "station/meter_result.h"
 
 namespace vilt::app {
 
@@ -104,15 +101,13 @@ void BatchView::finished(const station::VisitOutcome& outcome) {
 
 void BatchView::record(const station::VisitOutcome& outcome, qint64 factory,
                        const std::optional<QString>& phone) {
-    archive::VisitRecord visit;
-    visit.visited = QDateTime::currentDateTime();
-    visit.station = archive::defaultStation();
-    visit.factory = outcome.session ? outcome.session->factory : factory;
-    visit.result = station::visitResult(outcome, phone).text();
-    visit.offset = outcome.clockOffset;
-    if (const auto& energy = outcome.reads.energy; energy && energy->active)
-        visit.energy = ops::countTotal(*energy->active);
-    const archive::StoreResult stored = m_services.archive.storeVisit(visit);
+    station::RoundMeter meter;
+    meter.factory = factory;
+    meter.phone = phone.value_or(QString());
+    station::MeterVisit visit;
+    visit.visit = outcome;
+    const archive::StoreResult stored = m_services.archive.storeVisit(
+        station::visitRecord(station::meterResult(meter, visit), archive::defaultStation()));
     if (stored.status != archive::StoreStatus::Stored) m_services.presenter.message(stored.error);
 }
 
