@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <algorithm>
 
 #include "comm/tcomm.h"
+
+#ifndef Q_OS_WIN
+#include <QSerialPortInfo>
+#endif
 
 namespace vilt::comm {
 
@@ -55,6 +58,11 @@ QString devicePath(const QString& name) {
 
 QString deviceIdentity(const QString& name) {
     const QString path = devicePath(name);
+#ifdef Q_OS_WIN
+    // A COM device has no links to follow, and the file system would take its name for a file
+    // in the current folder.
+    if (portNumber(path)) return path;
+#endif
     const QString device = QFileInfo(path).canonicalFilePath();
     return device.isEmpty() ? path : device;
 }

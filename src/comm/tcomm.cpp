@@ -1,22 +1,22 @@
 #include "comm/tcomm.h"
 
 #include <QDeadlineTimer>
-#include <QSerialPort>
 #include <algorithm>
 #include <array>
 
 #include "comm/comm_error.h"
 #include "comm/port_map.h"
+#include "comm/serial_device.h"
 
 namespace vilt::comm {
 
 namespace {
 
-PortRefusal refusal(QSerialPort::SerialPortError error) {
+PortRefusal refusal(SerialDevice::SerialPortError error) {
     switch (error) {
-        case QSerialPort::PermissionError:
+        case SerialDevice::PermissionError:
             return PortRefusal::Denied;
-        case QSerialPort::DeviceNotFoundError:
+        case SerialDevice::DeviceNotFoundError:
             return PortRefusal::NotFound;
         default:
             return PortRefusal::Other;
@@ -41,7 +41,7 @@ TComm::~TComm() {
 
 void TComm::Open() {
     if (Enabled()) throw CommError(kErrAlreadyOpen, -1);
-    auto port = std::make_unique<QSerialPort>();
+    auto port = std::make_unique<SerialDevice>();
     // The port is locked by the device it reaches, not by the name it was reached through:
     // otherwise a device opened through a port-map link could be opened again by its own
     // path, and two programs would talk over each other.
@@ -150,7 +150,7 @@ bool TComm::waitForBytes(const QDeadlineTimer& deadline) {
     while (!deadline.hasExpired()) {
         const auto slice = std::min<qint64>(deadline.remainingTime(), kIdleSliceMs);
         if (m_port->waitForReadyRead(static_cast<int>(slice))) return true;
-        if (m_port->error() != QSerialPort::TimeoutError) return false;
+        if (m_port->error() != SerialDevice::TimeoutError) return false;
         m_port->clearError();
         if (m_idle) m_idle();
         if (!m_port) return false;
@@ -165,7 +165,7 @@ bool TComm::Lost() const {
     if (m_lost) return true;
     if (!m_port) return false;
     const auto error = m_port->error();
-    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    return error == SerialDevice::ResourceError || error == SerialDevice::ReadError;
 }
 
 void TComm::SetDeviceName(const QString& name) {
@@ -185,21 +185,22 @@ void TComm::SetDTRState(bool on) {
     const auto error = m_port->error();
     m_port->clearError();
     // A pseudo-terminal has no modem-control lines: that is not a fault of the link.
-    if (error == QSerialPort::UnsupportedOperationError) return;
+    if (error == SerialDevice::UnsupportedOperationError) return;
     throw CommError(kErrDtr, static_cast<int>(error));
 }
 
 void TComm::settleError() {
     const auto error = m_port->error();
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) m_lost = true;
+    if (error == SerialDevice::ResourceError || error == SerialDevice::ReadError) m_lost = true;
     m_port->clearError();
 }
 
 void TComm::applyLineSettings() {
-    const bool ok =
-        m_port->setBaudRate(bitsPerSecond(m_baudRate)) && m_port->setDataBits(QSerialPort::Data8) &&
-        m_port->setParity(QSerialPort::NoParity) && m_port->setStopBits(QSerialPort::OneStop) &&
-        m_port->setFlowControl(QSerialPort::NoFlowControl);
+    const bool ok = m_port->setBaudRate(bitsPerSecond(m_baudRate)) &&
+                    m_port->setDataBits(SerialDevice::Data8) &&
+                    m_port->setParity(SerialDevice::NoParity) &&
+                    m_port->setStopBits(SerialDevice::OneStop) &&
+                    m_port->setFlowControl(SerialDevice::NoFlowControl);
     if (ok) return;
     const int code = static_cast<int>(m_port->error());
     m_port->clearError();

@@ -1,5 +1,6 @@
 #pragma once
-// The serial-port component over QSerialPort: 8 data bits, no parity, one stop bit.
+// The serial-port component over the serial device (comm/serial_device.h): 8 data bits, no parity,
+// one stop bit.
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -9,7 +10,16 @@
 
 #include "comm/serial_line.h"
 
+#ifdef Q_OS_WIN
+namespace vilt::comm {
+class SerialDevice;  // comm/serial_device.h
+}
+#else
 class QSerialPort;
+namespace vilt::comm {
+using SerialDevice = QSerialPort;
+}
+#endif
 
 namespace vilt::comm {
 
@@ -60,7 +70,7 @@ class TComm : public SerialLine {
     bool waitForBytes(const QDeadlineTimer& deadline);
     int takeAvailable(uint8_t* data, int count);
 
-    std::unique_ptr<QSerialPort> m_port;  // set only while open
+    std::unique_ptr<SerialDevice> m_port;  // set only while open
     QString m_deviceName = QStringLiteral("Com1");
     BaudRate m_baudRate = BaudRate::br1200;
     bool m_lost = false;
