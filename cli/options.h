@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "archive/archive.h"
+#include "archive/default_place.h"
 #include "comm/baud_rate.h"
 #include "station/settings.h"
 
@@ -21,9 +22,9 @@ struct Options {
     bool csv = false;    // the table as CSV in the locale's conventions
     bool trace = false;  // the decoded traffic on standard error
     QString traceFile;   // the decoded traffic into this file
-    QString archive = archive::kDefaultFile;  // where readings are stored and listed from
-    bool noStore = false;                     // readings are read, not stored
-    QStringList command;                      // the command and its arguments
+    QString archive = archive::defaultArchivePath();  // where readings are stored and listed from
+    bool noStore = false;                             // readings are read, not stored
+    QStringList command;                              // the command and its arguments
     // The name the visits of a round are recorded under in the archive.
     QString station = archive::defaultStation();
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/widgets/message_box.h"
+#include "archive/default_place.h"
 
 namespace vilt::app {
 
@@ -12,7 +13,7 @@ std::unique_ptr<MainWindow> startMainWindow(const QStringList& arguments) {
     const qsizetype archiveAt = arguments.indexOf(QStringLiteral("--archive"));
     const QString archivePath = archiveAt > 0 && archiveAt + 1 < arguments.size()
                                     ? arguments[archiveAt + 1]
-                                    : archive::kDefaultFile;
+                                    : archive::defaultArchivePath();
     std::unique_ptr<MainWindow> window;
     try {
         window = std::make_unique<MainWindow>(nullptr, archivePath);
