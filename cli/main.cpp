@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/meter_link.h"
 #include "cli/options.h"
+#include "cli/output.h"
 
 namespace {
 
@@ -25,17 +26,18 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    vilt::cli::prepareStandardStreams();
     const auto app = makeApplication(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.contains("--help") || arguments.contains("-h")) {
-        std::fputs(qPrintable(vilt::cli::usage()), stdout);
+        std::fputs(vilt::cli::usage().toUtf8().constData(), stdout);
         return vilt::cli::kDone;
     }
     QString error;
     const auto options = vilt::cli::parseOptions(arguments, &error);
     if (!options) {
-        std::fputs(qPrintable(QStringLiteral("vilt-cli: %1\n\n").arg(error) + vilt::cli::usage()),
-                   stderr);
+        const QString text = QStringLiteral("vilt-cli: %1\n\n").arg(error) + vilt::cli::usage();
+        std::fputs(text.toUtf8().constData(), stderr);
         return vilt::cli::kUsage;
     }
     return vilt::cli::runCommand(*options);

@@ -3,13 +3,27 @@
 #include <QLocale>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace vilt::cli {
 
+void prepareStandardStreams() {
+#ifdef Q_OS_WIN
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
 void out(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 void err(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
 void outCsv(const QList<sheet::Sheet>& sheets) {

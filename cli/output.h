@@ -6,6 +6,11 @@
 
 namespace vilt::cli {
 
+// The program's text goes out as UTF-8 and its bytes as they are: on Windows the console is
+// told to show UTF-8, and the streams are put in binary mode (no "\n" made "\r\n" under a
+// CSV that has its own line ends). Call once, before anything is written.
+void prepareStandardStreams();
+
 void out(const QString& line);  // standard output, one line
 void err(const QString& line);  // standard error, one line
 
