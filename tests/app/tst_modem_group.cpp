@@ -11,6 +11,7 @@
 #include "dialup/dial_up.h"
 #include "link/outcome_texts.h"
 #include "support/archive_rig.h"
+#include "support/visit_faults.h"
 #include "window_rig.h"
 
 using namespace vilt;
@@ -229,6 +230,24 @@ class TstModemGroup : public QObject {
         QVERIFY(shown("callIdle"));
         QVERIFY(shown("connect"));
         QCOMPARE(m_rig->meterState("modem"), QStringLiteral("command"));
+    }
+
+    // The faults every front end tells alike: the batch stores the same words.
+    void sameWordsForTheSameFaults_data() {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QString>("said");
+        for (const test::VisitFault& fault : test::visitFaults())
+            QTest::newRow(qPrintable(fault.name)) << fault.simArguments() << fault.said;
+    }
+    void sameWordsForTheSameFaults() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QString, said);
+        start(simArguments);
+        m_rig->find<QLineEdit>("phone")->setText("555");
+        m_rig->click("batch");
+        const QList<archive::VisitRecord> recorded = visits();
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().result, said);
     }
 
     // Straight from the dial, and for the batch too: a call nobody answers opens no session

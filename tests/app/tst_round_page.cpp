@@ -10,6 +10,7 @@
 #include "app/widgets/save_path.h"
 #include "archive/archive.h"
 #include "archive/shared_round.h"
+#include "support/visit_faults.h"
 #include "window_rig.h"
 
 using namespace vilt;
@@ -166,6 +167,35 @@ class TstRoundPage : public QObject {
             QString::fromUtf8(visitsFile.readAll()).trimmed().split("\r\n");
         QCOMPARE(visitLines.size(), 4);
         QVERIFY2(visitLines[0].contains("Станция"), qPrintable(visitLines[0]));
+    }
+
+    // The faults every front end tells alike, a meter each: the grid and the stored visit
+    // say the same words.
+    void sameWordsForTheSameFaults() {
+        const QList<test::VisitFault> faults = test::visitFaults();
+        std::vector<std::unique_ptr<test::SimProcess>> sims;
+        QString file;
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const QString factory = QString::number(11111 * (i + 1));
+            sims.push_back(std::make_unique<test::SimProcess>(
+                meterArguments(factory, faults[i].simArguments())));
+            QString error;
+            QVERIFY2(sims.back()->start(&error), qPrintable(error));
+            file += sims.back()->slavePath() + ";;" + factory + ";;" + faults[i].name + '\n';
+        }
+        open(file);
+        startRound();
+        QTRY_VERIFY_WITH_TIMEOUT(!page().running(), kRoundMs);
+        QString error;
+        auto archive = archive::Archive::open(m_rig->archivePath(), &error);
+        QVERIFY2(archive, qPrintable(error));
+        QMap<qint64, QString> stored;
+        for (const archive::VisitRecord& visit : archive->visits({}, {}, {}))
+            stored[visit.factory] = visit.result;
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            QCOMPARE(result(int(i)), faults[i].said);
+            QCOMPARE(stored.value(11111 * (i + 1)), faults[i].said);
+        }
     }
 
     // «Стоп» mid-visit: the meter under way ends at its next wait, the one after it on the

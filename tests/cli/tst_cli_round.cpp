@@ -10,6 +10,7 @@
 
 #include "dialup/dial_up.h"
 #include "support/sim_process.h"
+#include "support/visit_faults.h"
 
 using namespace vilt;
 
@@ -216,6 +217,29 @@ class TstCliRound : public QObject {
         QVERIFY2(meter.value("result").toString().startsWith("энергия: Не прочитаны месяцы: 1, 2"),
                  qPrintable(meter.value("result").toString()));
         QVERIFY(!meter.value("energy").isNull());
+    }
+
+    // The faults every front end tells alike, a meter each, in one round.
+    void sameWordsForTheSameFaults() {
+        const QList<test::VisitFault> faults = test::visitFaults();
+        std::vector<std::unique_ptr<test::SimProcess>> sims;
+        QString file;
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const QString factory = QString::number(11111 * (i + 1));
+            sims.push_back(std::make_unique<test::SimProcess>(
+                meterArguments(factory, faults[i].simArguments())));
+            QVERIFY(startAll({sims.back().get()}));
+            file += sims.back()->slavePath() + ";;" + factory + ";;" + faults[i].name + '\n';
+        }
+        QTemporaryDir dir;
+        const Run run =
+            runRound({"--no-store", "--fast", "--json", "round", writeFile(dir, "round.csv", file)});
+        const QJsonArray meters = QJsonDocument::fromJson(run.out.toUtf8()).array();
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const QJsonObject meter = byLine(meters, int(i + 1));
+            QCOMPARE(meter.value("result").toString(), faults[i].said);
+            QCOMPARE(meter.value("code").toString(), faults[i].code);
+        }
     }
 
     // Four meters and a malformed line: one by password on a direct line with its clock far

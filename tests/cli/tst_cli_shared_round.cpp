@@ -6,6 +6,7 @@
 
 #include "support/archive_places.h"
 #include "support/sim_process.h"
+#include "support/visit_faults.h"
 
 using namespace vilt;
 
@@ -19,8 +20,10 @@ class Station {
   public:
     Station(const QString& place, const QString& name, const QStringList& modems) {
         m_process.setProgram(test::programFromEnv("VILT_CLI"));
-        m_process.setArguments({"--json", "--fast", "--timeout", "500", "round", "--shared", place,
-                                "--station", name, "--modems", modems.join(',')});
+        QStringList arguments{"--json", "--fast", "--timeout", "500", "round", "--shared", place,
+                              "--station", name};
+        if (!modems.isEmpty()) arguments << "--modems" << modems.join(',');
+        m_process.setArguments(arguments);
         m_process.start();
     }
     ~Station() {
@@ -35,13 +38,14 @@ class Station {
     // takes some 15 s (the meter is given the wait between month-end reads, here half a
     // second: the sharing is the point, not the pacing), so a station of two lines with 20
     // meters runs for minutes, longer on a loaded machine.
-    int finish(QList<qint64>* factories) {
+    int finish(QList<qint64>* factories, QJsonArray* meters = nullptr) {
         const bool ended = m_process.waitForFinished(kRoundWaitMs);
         const QByteArray told = m_process.readAllStandardError();
         if (!ended || m_process.exitCode() != 0) qWarning("%s", told.right(4000).constData());
         if (!ended) return -1;
         const QJsonArray summary = QJsonDocument::fromJson(m_process.readAllStandardOutput()).array();
         for (const QJsonValue& meter : summary) *factories << meter["factory"].toInteger();
+        if (meters) *meters = summary;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
@@ -169,6 +173,41 @@ class TstCliSharedRound : public QObject {
                          .toInt() +
                      int(visited.size() + again.size()),
                  kMeters);
+    }
+
+    // The faults every front end tells alike, a meter each on a direct line of the station:
+    // its summary and the round's marks say the same words.
+    void sameWordsForTheSameFaults() {
+        const QList<test::VisitFault> faults = test::visitFaults();
+        std::vector<std::unique_ptr<test::SimProcess>> meters;
+        QString contents;
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            meters.push_back(std::make_unique<test::SimProcess>(
+                QStringList{"--factory", QString::number(kFirstFactory + i)} +
+                faults[i].simArguments()));
+            QString error;
+            QVERIFY2(meters.back()->start(&error), qPrintable(error));
+            contents += QStringLiteral("one:%1;;%2;;%3\n")
+                            .arg(meters.back()->slavePath())
+                            .arg(kFirstFactory + i)
+                            .arg(faults[i].name);
+        }
+        QCOMPARE(import(contents).exitCode, 0);
+        QList<qint64> visited;
+        QJsonArray summary;
+        QCOMPARE(Station(m_place, "one", {}).finish(&visited, &summary), 1);
+        QCOMPARE(summary.size(), faults.size());
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const QJsonObject meter = summary[i].toObject();
+            QCOMPARE(meter["factory"].toInteger(), kFirstFactory + i);
+            QCOMPARE(meter["result"].toString(), faults[i].said);
+            QCOMPARE(meter["code"].toString(), faults[i].code);
+            QCOMPARE(column(QStringLiteral("SELECT Result FROM round_meters WHERE Zav_N = %1")
+                                .arg(kFirstFactory + i))
+                         .value(0)
+                         .toString(),
+                     faults[i].said);
+        }
     }
 
     // A file that cannot be made into the shared round, or an archive that is not on a

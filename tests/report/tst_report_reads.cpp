@@ -5,10 +5,11 @@
 #include <QtTest>
 
 #include "report/report_reads.h"
-#include "sim/command_codes.h"
+#include "sim/control.h"
 #include "station/station.h"
 #include "station/visit_result.h"
 #include "support/fake_line.h"
+#include "support/visit_faults.h"
 #include "support/virtual_clock.h"
 
 using namespace vilt;
@@ -17,22 +18,21 @@ class TstReportReads : public QObject {
     Q_OBJECT
 
   private slots:
+    // The faults every front end tells alike (those past the session), and the report's own
+    // readings: the month-end readings and the profile.
     void sameWordsAsAVisit_data() {
-        QTest::addColumn<int>("silent");  // the command the meter does not answer; 0: none
+        QTest::addColumn<QString>("fault");  // the virtual meter's fault; empty: none
         QTest::addColumn<QStringList>("said");
-        QTest::newRow("all read") << 0 << QStringList();
-        QTest::newRow("clock silent")
-            << int(sim::kReadClockCode) << QStringList{"часы: Нет связи !!!"};
+        for (const test::VisitFault& fault : test::visitFaults())
+            if (fault.inSession)
+                QTest::newRow(qPrintable(fault.name)) << fault.simFault << fault.faultTexts();
         QTest::newRow("month-end readings silent")
-            << int(sim::kMonthEndCode)
+            << "16 silent"
             << QStringList{"энергия: Не прочитаны месяцы: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"};
-        QTest::newRow("journals silent")
-            << int(sim::kJournalCode) << QStringList{"события: Нет связи !!!"};
-        QTest::newRow("profile silent")
-            << int(sim::kProfileCode) << QStringList{"профиль: Нет связи !!!"};
+        QTest::newRow("profile silent") << "18 silent" << QStringList{"профиль: Нет связи !!!"};
     }
     void sameWordsAsAVisit() {
-        QFETCH(int, silent);
+        QFETCH(QString, fault);
         QFETCH(QStringList, said);
         sim::VirtualMeter meter;
         auto clock = std::make_unique<test::VirtualClock>();
@@ -43,7 +43,12 @@ class TstReportReads : public QObject {
         settings.access = link::AccessMode::ByFactoryNumber;
         settings.factory = meter.state().factory;
         QVERIFY(station.open(settings).ok());
-        if (silent) meter.setFault(silent, sim::Fault{sim::FaultKind::Silent});
+        if (!fault.isEmpty()) {
+            QString error;
+            const auto setting = sim::parseFault(fault, error);
+            QVERIFY2(setting, qPrintable(error));
+            meter.setFault(setting->code, setting->fault);
+        }
 
         report::ReportRequest request;
         request.factory = settings.factory;
