@@ -34,9 +34,9 @@ done_stage() { mkdir -p "$prefix"; date -u +%FT%TZ > "$prefix/.done-$1"; }
 install_tools() {
     local need=()
     for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-             nsis wine64 xvfb xauth xdotool imagemagick zip unzip poppler-utils dpkg-dev cmake \
-             ninja-build tcl perl bison flex qt6-base-dev qt6-base-dev-tools \
-             qt6-translations-l10n; do
+             nsis wine64 fonts-wine xvfb xauth xdotool imagemagick librsvg2-bin zip unzip \
+             poppler-utils dpkg-dev cmake ninja-build tcl perl bison flex qt6-base-dev \
+             qt6-base-dev-tools qt6-translations-l10n; do
         dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
     done
     if [ ${#need[@]} -gt 0 ]; then
@@ -246,8 +246,12 @@ stage_files() {
     mkdir -p "$stage/translations"
     cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
     printf '[Paths]\nPrefix=.\nPlugins=plugins\nTranslations=translations\n' > "$stage/qt.conf"
-    /usr/bin/convert -background none "$root/packaging/vilt-service.svg" \
-        -define icon:auto-resize=256,48,32,16 "$stage/vilt-service.ico"
+    local size icons=()
+    for size in 16 32 48 256; do
+        rsvg-convert -w $size -h $size "$root/packaging/vilt-service.svg" -o "$build/icon-$size.png"
+        icons+=("$build/icon-$size.png")
+    done
+    /usr/bin/convert "${icons[@]}" "$stage/vilt-service.ico"
     cp "$root/LICENSE" "$stage/LICENSE.txt"
 }
 
