@@ -7,11 +7,16 @@ namespace vilt::cli {
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_hurry{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// The first stops; the second hurries (no more waiting for the archive's server); a third
+// ends the program as the system does.
 extern "C" void onStopSignal(int signal) {
-    g_stop.store(true);
-    std::signal(signal, SIG_DFL);
+    if (g_stop.exchange(true)) {
+        g_hurry.store(true);
+        std::signal(signal, SIG_DFL);
+    }
 }
 
 }  // namespace
@@ -56,6 +61,7 @@ station::RoundSettings roundSettings(const Options& options, std::optional<qint6
 
 StopOnSignals::StopOnSignals() {
     g_stop.store(false);
+    g_hurry.store(false);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 }
@@ -67,6 +73,10 @@ StopOnSignals::~StopOnSignals() {
 
 const std::atomic<bool>& roundStop() {
     return g_stop;
+}
+
+const std::atomic<bool>& roundHurry() {
+    return g_hurry;
 }
 
 }  // namespace vilt::cli

@@ -29,8 +29,9 @@ bool isFlag(const QString& argument, const QString& flag);
 station::RoundSettings roundSettings(const Options& options, std::optional<qint64> syncAbove);
 
 // While one lives, an interrupt (Ctrl+C) or a terminate stops the round: the visits under way
-// close their sessions and hang up, the meters not begun are left. A second one ends the
-// program.
+// close their sessions and hang up, the meters not begun are left, a shared round's meters
+// under way are handed back. A second one hurries: nothing more is waited for but the hang-up.
+// A third ends the program.
 class StopOnSignals {
   public:
     StopOnSignals();
@@ -38,7 +39,8 @@ class StopOnSignals {
     StopOnSignals(const StopOnSignals&) = delete;
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 };
-// The stop the signals set, for the round's waits.
+// The stop the signals set, for the round's waits; the hurry the second one sets.
 const std::atomic<bool>& roundStop();
+const std::atomic<bool>& roundHurry();
 
 }  // namespace vilt::cli

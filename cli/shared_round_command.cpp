@@ -14,6 +14,7 @@
 #include "cli/round_common.h"
 #include "cli/round_import.h"
 #include "cli/round_result.h"
+#include "cli/round_status.h"
 #include "cli/trace.h"
 #include "station/shared_round.h"
 
@@ -154,12 +155,35 @@ class SharedProgress : public station::RoundObserver {
     bool m_linesFailed = false;
 };
 
+// A visit of this station as the summary lists it: the visit's own result, and what became of
+// its readings and mark on the server.
+MeterResult sharedResult(const station::SharedVisit& visit) {
+    MeterResult result = meterResult(visit.visited, visit.visit);
+    if (visit.handedBack) {
+        result.ok = false;
+        result.result += QStringLiteral("; handed back to the round");
+    }
+    if (visit.markFailure) {
+        result.ok = false;
+        result.result += QStringLiteral("; archive: the readings and the round's mark not "
+                                        "stored, the meter is visited again after %1 min: ")
+                             .arg(archive::kClaimMinutes) +
+                         visit.markFailure->simplified();
+    } else if (visit.markTries > 1) {
+        result.result += QStringLiteral("; archive: stored when the server came back (try %1)")
+                             .arg(visit.markTries);
+    }
+    if (visit.claimRanOut)
+        result.result += QStringLiteral("; archive: its claim had run out meanwhile");
+    return result;
+}
+
 // The station's lines: its modems, and the direct ports that hold its meters; the reason
 // (and the exit status) when there are none to be had.
 std::optional<QList<station::SharedLine>> stationLines(const SharedArguments& arguments,
                                                        const QString& station, int* status) {
     QString error;
-    if (!archive::RoundClaims::open(arguments.place, &error)) {
+    if (!archive::RoundClaims::open(arguments.place, station, &error)) {
         err(error);
         *status = kArchive;
         return std::nullopt;
@@ -219,6 +243,7 @@ int sharedRound(const QStringList& rawArguments, const Options& options) {
     station::RoundRun run;
     run.observer = &progress;
     run.stop = &roundStop();
+    run.hurry = &roundHurry();
     run.visitRecord = [&](qsizetype index, const station::MeterVisit& visit) {
         return visitRecord(meterResult(progress.claimedMeter(index), visit), station);
     };
@@ -226,15 +251,15 @@ int sharedRound(const QStringList& rawArguments, const Options& options) {
         station::runSharedRound(shared, roundSettings(stored, arguments.syncAbove), run);
 
     QMap<int, MeterResult> byLine;  // the file's order
+    int handedBack = 0;
     for (const station::SharedVisit& visit : visits) {
-        MeterResult result = meterResult(visit.visited, visit.visit);
-        if (visit.markFailure) {
-            result.ok = false;
-            result.result += QStringLiteral("; archive: the round's mark not stored: ") +
-                             visit.markFailure->simplified();
-        }
-        byLine.insert(visit.meter.line, result);
+        byLine.insert(visit.meter.line, sharedResult(visit));
+        if (visit.handedBack && !visit.markFailure) ++handedBack;
     }
+    if (handedBack > 0)
+        err(QStringLiteral("station %1: %2 meter(s) handed back to the round unfinished")
+                .arg(printable(station))
+                .arg(handedBack));
     const QList<MeterResult> results = byLine.values();
     printResults(results, options.json, options.csv);
     if (progress.linesFailed()) return kNoLink;
@@ -251,9 +276,14 @@ QList<Command> sharedRoundCommands() {
                    checkShared,
                    nullptr};
     shared.runHere = sharedRound;
-    Command import{{QStringLiteral("round"), QStringLiteral("import")}, 1, nullptr, nullptr};
+    Command import{{QStringLiteral("round"), QStringLiteral("import")},
+                   kAnyArguments,
+                   checkImport,
+                   nullptr};
     import.runHere = importRound;
-    return {shared, import};
+    Command status{{QStringLiteral("round"), QStringLiteral("status")}, 0, nullptr, nullptr};
+    status.runHere = roundStatus;
+    return {shared, import, status};
 }
 
 }  // namespace vilt::cli

@@ -2,6 +2,8 @@
 # A throw-away PostgreSQL cluster for the tests and the benchmarks, in a folder of its own.
 #   eval "$(scripts/test-postgres.sh start DIR)"   makes and starts it; prints the exports
 #   scripts/test-postgres.sh stop DIR              stops it and removes DIR
+#   scripts/test-postgres.sh halt DIR              stops the server at once, as a crash would
+#   scripts/test-postgres.sh resume DIR            starts it again as it was
 # The tests' cluster does not wait for the disk (fsync off); with VILT_PG_DURABLE=1 it does,
 # as a real server would, for the benchmarks.
 # DIR is an empty folder (mktemp -d). The server listens on 127.0.0.1 at a free port and on a
@@ -15,14 +17,32 @@ set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
 action=${1:-}
 dir=${2:-}
-if [ -z "$dir" ] || { [ "$action" != start ] && [ "$action" != stop ]; }; then
-    echo "usage: $0 start|stop DIR" >&2
+case "$action" in start | stop | halt | resume) ;; *) action= ;; esac
+if [ -z "$dir" ] || [ -z "$action" ]; then
+    echo "usage: $0 start|stop|halt|resume DIR" >&2
     exit 2
 fi
 
 as_server() {
     if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
+
+fsync=off
+[ "${VILT_PG_DURABLE:-0}" = 1 ] && fsync=on
+start_server() { # port
+    as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 \
+        -o "-k $dir/socket -p $1 -c listen_addresses=127.0.0.1 -c fsync=$fsync" \
+        start >/dev/null 2>&1
+}
+
+if [ "$action" = halt ]; then
+    as_server "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+    exit 0
+fi
+if [ "$action" = resume ]; then
+    start_server "$(cat "$dir/port")"
+    exit 0
+fi
 
 if [ "$action" = stop ]; then
     if [ -f "$dir/data/postmaster.pid" ]; then
@@ -46,20 +66,17 @@ as_server "$bin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C \
     --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
 
-fsync=off
-[ "${VILT_PG_DURABLE:-0}" = 1 ] && fsync=on
 port=$(free_port $((20000 + RANDOM % 20000)))
 started=no
 for _ in 1 2 3 4 5; do
-    if as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 \
-        -o "-k $dir/socket -p $port -c listen_addresses=127.0.0.1 -c fsync=$fsync" \
-        start >/dev/null 2>&1; then
+    if start_server "$port"; then
         started=yes
         break
     fi
     port=$(free_port $((port + 1)))
 done
 [ "$started" = yes ] || { cat "$dir/data/server.log" >&2; exit 1; }
+echo "$port" >"$dir/port"
 
 password=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
 admin=(psql -X -q -v ON_ERROR_STOP=1 -h "$dir/socket" -p "$port" -U postgres -d postgres)

@@ -25,7 +25,9 @@ QString decimal(int64_t hundredths) {
 }  // namespace
 
 bool isServerAddress(const QString& place) {
-    return place.startsWith(QLatin1String("postgresql://"));
+    // libpq takes both schemes; a "postgres://" address is never meant as a file's name.
+    return place.startsWith(QLatin1String("postgresql://")) ||
+           place.startsWith(QLatin1String("postgres://"));
 }
 
 std::unique_ptr<Archive> Archive::open(const QString& path, QString* error) {
@@ -85,32 +87,62 @@ bool Archive::begin(QString* error) {
 }
 
 // Each pair is (UPDATE, INSERT that creates the UPDATE's row), run by the store-or-create
-// rule inside one transaction.
+// rule inside one transaction. While stores are held, the pairs wait for commitHeld.
 StoreResult Archive::store(const QList<std::pair<QString, QString>>& statements) {
+    if (holding_) {
+        heldStatements_ += statements;
+        return {};
+    }
     QString error;
     if (!begin(&error)) return {StoreStatus::Failed, error};
     QSqlDatabase db = connection_->database();
-    const auto abandon = [&](StoreStatus status, const QString& why) {
-        if (db.isOpen()) db.rollback();  // a connection the server dropped has none to end
-        return StoreResult{status, why};
-    };
+    StoreResult result = storeInside(statements);
+    if (result.status == StoreStatus::Stored && !db.commit())
+        result = {StoreStatus::Failed, connection_->errorText(db.lastError())};
+    if (result.status != StoreStatus::Stored && db.isOpen())
+        db.rollback();  // a connection the server dropped has none to end
+    return result;
+}
+
+StoreResult Archive::storeInside(const QList<std::pair<QString, QString>>& statements) {
+    QString error;
     for (const auto& [update, insert] : statements) {
         int affected = 0, created = 0;
-        if (!run(update, &affected, &error)) return abandon(StoreStatus::Failed, error);
+        if (!run(update, &affected, &error)) return {StoreStatus::Failed, error};
         if (affected > 0) continue;
         if (!run(connection_->createRow(insert), &created, &error))
-            return abandon(StoreStatus::Failed, error);
+            return {StoreStatus::Failed, error};
         if (created == 0 && !connection_->rowMayExist())
-            return abandon(StoreStatus::NotCreated, kNotCreated);
-        if (!run(update, &affected, &error)) return abandon(StoreStatus::Failed, error);
+            return {StoreStatus::NotCreated, kNotCreated};
+        if (!run(update, &affected, &error)) return {StoreStatus::Failed, error};
         if (affected > 0) continue;
-        if (created == 0) return abandon(StoreStatus::NotCreated, kNotCreated);
+        if (created == 0) return {StoreStatus::NotCreated, kNotCreated};
         // the new row does not answer its own key
-        return abandon(StoreStatus::Failed,
-                       QStringLiteral("созданная запись не найдена по своему ключу"));
+        return {StoreStatus::Failed, QStringLiteral("созданная запись не найдена по своему ключу")};
     }
-    if (!db.commit()) return abandon(StoreStatus::Failed, connection_->errorText(db.lastError()));
     return {};
+}
+
+StoreResult Archive::commitHeld(const QList<std::pair<QString, QVariantList>>& alsoInside,
+                                int* touched) {
+    if (!heldVisits_.isEmpty())
+        if (const StoreResult prepared = prepareVisits(); prepared.status != StoreStatus::Stored)
+            return prepared;
+    QString error;
+    if (!begin(&error)) return {StoreStatus::Failed, error};
+    const StoreResult result = commitInside(alsoInside, touched);
+    if (result.status == StoreStatus::Stored) dropHeld();
+    return result;
+}
+
+void Archive::dropHeld() {
+    holding_ = false;
+    heldStatements_.clear();
+    heldVisits_.clear();
+}
+
+bool Archive::connectionLost() const {
+    return connection_->dropped();
 }
 
 StoreResult Archive::storeProfile(const QDate& day, qint64 factory, const ProfileCounts& counts) {

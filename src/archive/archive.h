@@ -11,6 +11,7 @@
 // The stored order of a table is the order in which its rows were created.
 
 #include <QDate>
+#include <QVariantList>
 #include <QList>
 #include <QString>
 #include <array>
@@ -131,15 +132,41 @@ class Archive {
     // succeeded.
     QString error() const { return error_; }
 
+    // From holdStores() on, every store (readings and visits) is kept back and answers
+    // Stored; commitHeld then writes all of them in one transaction with the statements
+    // given, or none of them. What a meter gave, the record of its visit and its mark in a
+    // shared round are so committed together.
+    void holdStores() { holding_ = true; }
+    bool holdsStores() const { return holding_; }
+    // The held stores, then alsoInside (each with its values bound in order), in one
+    // transaction. On commit the held stores are let go and holding ends; on failure they stay
+    // for another try (a connection the server dropped is opened again by it). touched: the
+    // rows the last of alsoInside changed.
+    StoreResult commitHeld(const QList<std::pair<QString, QVariantList>>& alsoInside = {},
+                           int* touched = nullptr);
+    // Forgets the held stores; holding ends.
+    void dropHeld();
+    // Whether the connection to the server was lost (a try after reconnecting may succeed).
+    bool connectionLost() const;
+
   private:
+    friend class RoundClaims;  // claims go over the same connection as the stores they commit
     explicit Archive(std::unique_ptr<Connection> connection);
 
     bool begin(QString* error);
     StoreResult store(const QList<std::pair<QString, QString>>& statements);
+    // The store-or-create rule inside a transaction already begun; nothing committed.
+    StoreResult storeInside(const QList<std::pair<QString, QString>>& statements);
+    StoreResult prepareVisits();
+    StoreResult commitInside(const QList<std::pair<QString, QVariantList>>& alsoInside,
+                             int* touched);
     bool run(const QString& statement, int* affected, QString* error);
 
     std::unique_ptr<Connection> connection_;
     std::function<void(const QString&)> recorder_;
+    bool holding_ = false;
+    QList<std::pair<QString, QString>> heldStatements_;
+    QList<VisitRecord> heldVisits_;
     // Browse positions: the key of the record each table's cursor stands on; nullopt while
     // the table was empty at open and no step has found a record since.
     std::optional<qint64> profileAt_, monthAt_;

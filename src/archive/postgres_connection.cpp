@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "archive/archive.h"
+#include "archive/address.h"
 #include "archive/connection.h"
 
 namespace vilt::archive {
@@ -112,6 +113,25 @@ QString connectOptions(const QString& url, QString* error) {
     return pairs.join(u' ');
 }
 
+// libpq's handle of an open connection; none for another driver. Qt names its type after
+// libpq's struct (pg_conn*), not the typedef.
+PGconn* pgConnection(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// The server's notices and warnings (one that it is shutting down, or restarting) would go
+// raw to the terminal: what matters of them comes back as a statement's error, in the
+// program's own words.
+void ignoreNotice(void*, const char*) {}
+
+void silenceNotices(const QSqlDatabase& db) {
+    if (PGconn* connection = pgConnection(db))
+        PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
+}
+
 class PostgresConnection final : public Connection {
   public:
     PostgresConnection(const QString& url, const QString& options, const QString& name)
@@ -153,9 +173,7 @@ class PostgresConnection final : public Connection {
     bool dropped() const override {
         const QSqlDatabase db = database();
         if (!db.isOpen()) return true;
-        const QVariant handle = db.driver()->handle();
-        if (qstrcmp(handle.typeName(), "PGconn*") != 0) return false;
-        PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+        PGconn* connection = pgConnection(db);
         return !connection || PQstatus(connection) == CONNECTION_BAD;
     }
 
@@ -188,6 +206,7 @@ class PostgresConnection final : public Connection {
     QString connect() {
         QSqlDatabase db = database();
         if (!db.open()) return serverText(db.lastError());
+        silenceNotices(db);
         QSqlQuery query(db);
         for (const QString& statement : kSession)
             if (!query.exec(statement)) {
@@ -298,15 +317,16 @@ std::unique_ptr<Connection> openPostgres(const QString& url, QString* error) {
     QString why;
     const QString options = connectOptions(url, &why);
     if (!why.isEmpty()) {
-        // The address may hold a password: it is not repeated.
-        if (error) *error = QStringLiteral("Архив на сервере не открыт: %1.").arg(why);
+        // The address may hold a password, and libpq may quote any part of it.
+        if (error)
+            *error = withoutPassword(QStringLiteral("Архив на сервере не открыт: %1.").arg(why), url);
         return nullptr;
     }
     auto connection = std::make_unique<PostgresConnection>(
         url, options, QStringLiteral("vilt-archive-pg-%1").arg(opened.fetch_add(1)));
     const QString message = connection->open();
     if (message.isEmpty()) return connection;
-    if (error) *error = message;
+    if (error) *error = withoutPassword(message, url);
     return nullptr;
 }
 

@@ -109,35 +109,14 @@ class Statements {
     // One visit: the table when it is missing, then the row in a transaction of its own.
     StoreStatus store(const VisitRecord& visit) {
         if (!ensureTable() || !begin()) return StoreStatus::Failed;
-        const StoreStatus status = holdOffOtherStores() ? addRow(visit) : StoreStatus::Failed;
+        const StoreStatus status = storeInside(visit);
         if (status == StoreStatus::Stored && commit()) return status;
         rollback();
         return status == StoreStatus::Stored ? StoreStatus::Failed : status;
     }
-
-  private:
-    std::optional<bool> hasTable() {
-        if (!run(connection_.tableCount(), {kTable}, false)) return std::nullopt;
-        const auto count = answer();
-        if (!count) {
-            fail(QStringLiteral("нет ответа, есть ли таблица visits"));
-            return std::nullopt;
-        }
-        return count->toInt() > 0;
-    }
-
-    bool begin() { return run(connection_.beginWrite(), {}, false); }
-    bool commit() {
-        QSqlDatabase db = connection_.database();
-        return db.commit() || fail(connection_.errorText(db.lastError()));
-    }
-    // The failed statement is let go after it (see above); a connection the server dropped
-    // has no transaction to end.
-    void rollback() {
-        if (query_) query_->finish();
-        QSqlDatabase db = connection_.database();
-        if (db.isOpen()) db.rollback();
-        query_.reset();
+    // The row inside a transaction already begun, the table being there.
+    StoreStatus storeInside(const VisitRecord& visit) {
+        return holdOffOtherStores() ? addRow(visit) : StoreStatus::Failed;
     }
 
     // The table made in a transaction of its own. Another program may be making it at this
@@ -156,6 +135,37 @@ class Statements {
         error = failure;
         return false;
     }
+    bool commit() {
+        QSqlDatabase db = connection_.database();
+        return db.commit() || fail(connection_.errorText(db.lastError()));
+    }
+    // The failed statement is let go after it (see above); a connection the server dropped
+    // has no transaction to end.
+    void rollback() {
+        if (query_) query_->finish();
+        QSqlDatabase db = connection_.database();
+        if (db.isOpen()) db.rollback();
+        query_.reset();
+    }
+    // The number of rows the last statement changed, the statement let go.
+    int touched() {
+        const int rows = query_ ? query_->numRowsAffected() : 0;
+        query_.reset();
+        return rows;
+    }
+
+  private:
+    std::optional<bool> hasTable() {
+        if (!run(connection_.tableCount(), {kTable}, false)) return std::nullopt;
+        const auto count = answer();
+        if (!count) {
+            fail(QStringLiteral("нет ответа, есть ли таблица visits"));
+            return std::nullopt;
+        }
+        return count->toInt() > 0;
+    }
+
+    bool begin() { return run(connection_.beginWrite(), {}, false); }
 
     // Inside the transaction: the other stores held off until it ends (where beginWrite has
     // not), so that the next number is still free when the row takes it.
@@ -233,9 +243,47 @@ StoreResult Archive::storeVisit(const VisitRecord& visit) {
         return {
             StoreStatus::Failed,
             QStringLiteral("имя станции должно быть из 1…%1 печатных знаков").arg(kStationLength)};
+    if (holding_) {
+        heldVisits_ << visit;
+        return {};
+    }
     Statements statements(*connection_, recorder_);
     const StoreStatus status = statements.store(visit);
     return {status, statements.error};
+}
+
+// The held visits' table is made (in a transaction of its own) before the held stores begin.
+StoreResult Archive::prepareVisits() {
+    Statements statements(*connection_, recorder_);
+    if (statements.ensureTable()) return {};
+    return {StoreStatus::Failed, statements.error};
+}
+
+// Inside the held stores' transaction: the readings, the visits, alsoInside; then the commit,
+// or the rollback.
+StoreResult Archive::commitInside(const QList<std::pair<QString, QVariantList>>& alsoInside,
+                                  int* touched) {
+    Statements statements(*connection_, recorder_);
+    if (const StoreResult readings = storeInside(heldStatements_);
+        readings.status != StoreStatus::Stored) {
+        statements.rollback();
+        return readings;
+    }
+    // A failed statement is let go only after the rollback (see Statements).
+    const auto abandon = [&](StoreStatus status) {
+        statements.rollback();
+        return StoreResult{status, statements.error};
+    };
+    for (const VisitRecord& visit : heldVisits_)
+        if (const StoreStatus status = statements.storeInside(visit); status != StoreStatus::Stored)
+            return abandon(status);
+    for (const auto& [sql, values] : alsoInside) {
+        if (!statements.run(sql, values)) return abandon(StoreStatus::Failed);
+        const int rows = statements.touched();
+        if (touched) *touched = rows;
+    }
+    if (!statements.commit()) return abandon(StoreStatus::Failed);
+    return {};
 }
 
 QList<VisitRecord> Archive::visits(std::optional<qint64> factory, std::optional<QDate> from,

@@ -87,6 +87,9 @@ struct RoundRun {
     // Set from any thread, it stops the round: the visits under way end at their next wait
     // (the session still closed, the call still hung up), the meters not begun are left.
     const std::atomic<bool>* stop = nullptr;
+    // Set after stop, it ends the waits for the archive's server too (a shared round's
+    // readings and marks are then tried once more, no longer).
+    const std::atomic<bool>* hurry = nullptr;
     StationMaker makeStation;
     // The record of a meter's visit, once it has ended, stored in the archive of the
     // visit's thread (none when the round stores nothing). No function: nothing recorded.

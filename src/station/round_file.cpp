@@ -1,17 +1,28 @@
 #include "station/round_file.h"
 
-#include <QBuffer>
 #include <QFile>
+#include <QStringConverter>
 #include <QStringList>
-#include <QTextStream>
+#include <span>
 
 #include "dialup/dial_up.h"
+#include "link/text1251.h"
 
 namespace vilt::station {
 
 namespace {
 
 constexpr int kFields = 5;  // port;phone;factory;password;label
+
+// A control character (a zero byte, an escape; a tab but around a field) has no place in a
+// field.
+std::optional<int> fieldWithControl(const QStringList& fields) {
+    for (int i = 0; i < fields.size(); ++i)
+        for (const QChar c : fields[i].trimmed())
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                return i + 1;
+    return std::nullopt;
+}
 
 RoundLine parseLine(const QString& text, int number) {
     RoundLine line;
@@ -20,6 +31,10 @@ RoundLine parseLine(const QString& text, int number) {
     if (fields.size() != kFields) {
         line.error = QStringLiteral("%1 fields where port;phone;factory;password;label are 5")
                          .arg(fields.size());
+        return line;
+    }
+    if (const auto field = fieldWithControl(fields)) {
+        line.error = QStringLiteral("a control character in field %1").arg(*field);
         return line;
     }
     line.port = fields[0].trimmed();
@@ -64,18 +79,29 @@ std::optional<QString> phoneNumberProblem(const QString& number) {
     return std::nullopt;
 }
 
+QString roundFileText(const QByteArray& contents) {
+    if (const auto marked = QStringConverter::encodingForData(contents)) {
+        QStringDecoder decoder(*marked, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(contents);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(contents);
+    if (!utf8.hasError()) return text;
+    // Not UTF-8: what a Russian spreadsheet saves as CSV. Zero bytes are kept, to be refused.
+    QStringList parts;
+    for (const QByteArray& part : contents.split('\0'))
+        parts << link::decode1251(std::span(reinterpret_cast<const uint8_t*>(part.constData()),
+                                            size_t(part.size())),
+                                  int(part.size()));
+    return parts.join(QChar(0));
+}
+
 QList<RoundLine> parseRoundFile(const QByteArray& contents) {
-    // Read as a text file is: CRs dropped, the encoding taken from a byte order mark (UTF-8
-    // without one).
-    QBuffer buffer;
-    buffer.setData(contents);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     QList<RoundLine> lines;
-    QTextStream stream(&buffer);
     int number = 0;
-    while (!stream.atEnd()) {
-        const QString text = stream.readLine();
+    for (QString text : roundFileText(contents).split(QLatin1Char('\n'))) {
         ++number;
+        if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
         lines << parseLine(trimmed, number);

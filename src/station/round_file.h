@@ -1,7 +1,7 @@
 #pragma once
 // The round file: one meter a line, port;phone;factory;password;label, phone and password
-// may be empty; '#' lines and blank lines are skipped. The command line and the window read
-// it alike.
+// may be empty; '#' lines and blank lines are skipped. UTF-8, or Windows-1251. The command
+// line and the window read it alike.
 
 #include <QByteArray>
 #include <QList>
@@ -33,7 +33,12 @@ struct RoundLine {
     QString error;  // set when the line is malformed
 };
 
-// The meters of the file's contents; malformed lines among them, carrying their reason.
+// The file's text: by its byte order mark, else UTF-8, else Windows-1251 (what a Russian
+// spreadsheet saves), whose every byte means a character.
+QString roundFileText(const QByteArray& contents);
+
+// The meters of the file's contents; malformed lines among them, carrying their reason (a
+// control character in a field among them).
 QList<RoundLine> parseRoundFile(const QByteArray& contents);
 
 // The same, read from the file at path; none when it cannot be read.

@@ -75,7 +75,7 @@ std::unique_ptr<archive::Archive> LineVisitor::archive(std::optional<QString>* f
 }
 
 void LineVisitor::visit(Station& station, qsizetype index, const RoundMeter& meter,
-                        archive::Archive* archive, MeterVisit& result) {
+                        archive::Archive* archive, MeterVisit& result, bool recorded) {
     m_teller.tell([&](RoundObserver& o) { o.starting(index); });
     station.trafficLog().onEntry = [this, index](const link::TrafficEntry& entry) {
         m_teller.tell([&](RoundObserver& o) { o.traffic(index, entry); });
@@ -91,7 +91,7 @@ void LineVisitor::visit(Station& station, qsizetype index, const RoundMeter& met
         leave(station);
     }
     station.trafficLog().onEntry = nullptr;
-    record(index, archive, result);
+    if (recorded) record(index, archive, result);
 }
 
 void LineVisitor::record(qsizetype index, archive::Archive* archive, MeterVisit& result) {

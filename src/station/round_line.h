@@ -42,12 +42,13 @@ class LineVisitor {
     // nothing, or when it cannot be opened (*failure then says why).
     std::unique_ptr<archive::Archive> archive(std::optional<QString>* failure) const;
     // The meter (index: its place in the round) visited on station; its result filled in,
-    // and the record of the visit stored in archive.
+    // and, unless told not to, the record of the visit stored in archive.
     void visit(Station& station, qsizetype index, const RoundMeter& meter,
-               archive::Archive* archive, MeterVisit& result);
+               archive::Archive* archive, MeterVisit& result, bool recorded = true);
+    // The record of the visit stored in archive.
+    void record(qsizetype index, archive::Archive* archive, MeterVisit& result);
 
   private:
-    void record(qsizetype index, archive::Archive* archive, MeterVisit& result);
 
     const RoundSettings& m_settings;
     const RoundRun& m_run;

@@ -250,7 +250,8 @@ class TstRoundPage : public QObject {
         const QString station = archive::defaultStation();
         QCOMPARE(archive::importRound(
                      place, {{2, "Щит 1", 11111, "", "", station, first.slavePath()},
-                             {3, "Щит 2", 22222, "4321", "", station, second.slavePath()}}),
+                             {3, "Щит 2", 22222, "4321", "", station, second.slavePath()}})
+                     .error,
                  QString());
         form.findChild<QSpinBox*>("wait")->setValue(100);
         auto* shared = form.findChild<QPushButton*>("roundShared");

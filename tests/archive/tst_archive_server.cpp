@@ -56,7 +56,46 @@ class TstArchiveServer : public QObject {
         QVERIFY2(!error.contains("Sekret99"), qPrintable(error));
     }
 
-    // The server's (or libpq's) own words, after the address the user gave.
+    // Addresses libpq cannot read, or reads and refuses, each with a password somewhere: no
+    // message repeats any of it, whatever libpq quoted.
+    void neverShowsThePassword_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("password");
+        const QList<std::pair<const char*, const char*>> places = {
+            {"postgresql://reader:secret%zz@host/db", "secret%zz"},
+            {"postgresql://reader:secret@[::1/db", "secret"},
+            {"postgresql://reader:secret@[::1]:99999/db", "secret"},
+            {"postgresql://reader:secret@host:port/db", "secret"},
+            {"postgresql://reader:secret@host:5432/db?sslmode=sometimes", "secret"},
+            {"postgresql://reader:secret@host/db?nosuchkey=1", "secret"},
+            {"postgresql://reader:s%41cret@host/db", "sAcret"},
+            {"postgresql://reader:s%41cret@host/db", "s%41cret"},
+            {"postgresql://reader:pa:ss@host/db", "pa:ss"},
+            {"postgresql://reader:p@ss@host/db", "p@ss"},
+            {"postgresql://reader:тайна@host/db", "тайна"},
+            {"postgresql://reader:secret@host/db?password=other", "other"},
+            {"postgresql://reader@host/db?password=hidden%zz", "hidden%zz"},
+            {"postgresql://reader@host/db?password=hidden&sslmode=bad", "hidden"},
+            {"postgresql://reader@host/db?password=hidden&port=x", "hidden"},
+            {"postgresql://reader:secret@/db?host=%zz", "secret"},
+            {"postgresql://reader:secret@host/%zz", "secret"},
+            {"postgresql://reader:secret@host/db?connect_timeout=abc", "secret"},
+            {"postgresql://:secret@host:0/db", "secret"},
+            {"postgres://reader:secret@@host/db", "secret"},
+        };
+        for (const auto& [place, password] : places)
+            QTest::newRow(place) << QString::fromUtf8(place) << QString::fromUtf8(password);
+    }
+    void neverShowsThePassword() {
+        QFETCH(QString, place);
+        QFETCH(QString, password);
+        QString error;
+        QVERIFY(!Archive::open(place, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(!error.contains(password), qPrintable(error));
+    }
+
+
     void refusedByTheServer_data() {
         QTest::addColumn<bool>("needsServer");
         QTest::addColumn<QString>("place");

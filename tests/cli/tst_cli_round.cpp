@@ -450,9 +450,9 @@ class TstCliRound : public QObject {
         QCOMPARE(modem.ask("get modem"), QStringLiteral("OK command"));
     }
 
-    // Labels and malformed fields from the file reach the terminal escaped, in the progress
-    // lines and in the summary.
-    void roundTextEscaped() {
+    // A field of the file with a control character in it is a malformed line: told, its
+    // meter not visited, and nothing of it steers the terminal.
+    void roundTextWithControlCharacters() {
         test::SimProcess meter(meterArguments("11111"));
         QVERIFY(startAll({&meter}));
         QTemporaryDir dir;
@@ -466,10 +466,9 @@ class TstCliRound : public QObject {
             QVERIFY2(!printed.contains(QChar(0x1b)) && !printed.contains(QChar(0x07)),
                      qPrintable(printed));
         }
-        QVERIFY2(run.out.contains(R"(ТП\x1b[31mx\x07)"), qPrintable(run.out));
-        QVERIFY2(run.out.contains(R"(factory number '1\x1b[0m')"), qPrintable(run.out));
-        QVERIFY2(run.err.contains(R"(: ТП\x1b[31mx\x07 (11111) …)"), qPrintable(run.err));
-        QVERIFY2(run.err.contains(R"(ошибка в строке: factory number '1\x1b[0m')"),
+        QVERIFY2(run.err.contains("ошибка в строке: a control character in field 5"),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains("ошибка в строке: a control character in field 3"),
                  qPrintable(run.err));
     }
 

@@ -1,6 +1,7 @@
 // The round a team shares on the archive's server (the test server test.sh starts): two
 // stations with two virtual modems each take its meters, every meter visited once; a station
-// killed mid-round loses none; an import that cannot be used changes nothing.
+// stopped or killed mid-round loses none and reads none twice; an import that cannot be used
+// changes nothing.
 
 #include <QtTest>
 
@@ -148,31 +149,50 @@ class TstCliSharedRound : public QObject {
                  sorted(byOne));
     }
 
-    // A station killed in the middle of a visit: its meter is given back and visited by the
-    // other station (or by the next run), and every meter ends visited.
-    void stationKilledMidRound() {
+    // One station stopped (SIGTERM) and one killed, each in the middle of a visit: the stopped
+    // one hands its meter back and says so, and another station visits it; the killed one's
+    // claim is held (told by round status) until it runs out, when the next run visits it.
+    // Every meter is visited, and recorded, once.
+    void stationsStoppedAndKilled() {
         constexpr int kMeters = 12;
-        startModems(3, kMeters);
+        startModems(4, kMeters);
         QCOMPARE(importMeters(kMeters).exitCode, 0);
-        auto dying = std::make_unique<Station>(m_place, "dying", modems(0, 1));
-        int started = 0;
-        connect(&dying->process(), &QProcess::readyReadStandardError, this, [&] {
-            started += int(dying->process().readAllStandardError().count("…"));
+        auto killed = std::make_unique<Station>(m_place, "killed", modems(0, 1));
+        Station stopped(m_place, "stopped", modems(1, 1));
+        QByteArray told;
+        int killedStarted = 0;
+        connect(&killed->process(), &QProcess::readyReadStandardError, this, [&] {
+            killedStarted += int(killed->process().readAllStandardError().count("…"));
         });
-        QTRY_VERIFY_WITH_TIMEOUT(started >= 2, 60000);  // its second meter under way
-        Station other(m_place, "other", modems(1, 2));
-        dying.reset();  // killed
+        connect(&stopped.process(), &QProcess::readyReadStandardError, this,
+                [&] { told += stopped.process().readAllStandardError(); });
+        // Each with its second meter under way.
+        QTRY_VERIFY_WITH_TIMEOUT(killedStarted >= 2 && told.count("…") >= 2, 120000);
+        killed.reset();
+        stopped.process().terminate();
+        QVERIFY(stopped.process().waitForFinished(60000));
+        told += stopped.process().readAllStandardError();
+        QCOMPARE(stopped.process().exitCode(), 1);
+        QVERIFY2(told.contains("station stopped: 1 meter(s) handed back"), told.constData());
+
         QList<qint64> visited;
-        QCOMPARE(other.finish(&visited), 0);
-        QList<qint64> again;
-        QCOMPARE(Station(m_place, "other", modems(1, 2)).finish(&again), 0);
-        QCOMPARE(column("SELECT count(*) FROM round_meters WHERE Visited IS NULL").value(0).toInt(),
-                 0);
-        QCOMPARE(column("SELECT count(*) FROM round_meters WHERE Visited_by = 'dying'")
-                         .value(0)
-                         .toInt() +
-                     int(visited.size() + again.size()),
+        QCOMPARE(Station(m_place, "other", modems(2, 2)).finish(&visited), 0);
+        const test::CliRun status = test::runCli({"--json", "--archive", m_place, "round", "status"});
+        QCOMPARE(status.exitCode, 0);
+        const QJsonObject state = QJsonDocument::fromJson(status.out.toUtf8()).object();
+        QCOMPARE(state["total"]["claimed"].toInt(), 1);
+        QVERIFY2(state["claims"][0]["by"].toString().startsWith("killed "), qPrintable(status.out));
+        QCOMPARE(state["total"]["done"].toInt(), kMeters - 1);
+
+        m_places->raw(m_place)->exec("UPDATE round_meters SET Claimed_at = Claimed_at - "
+                                     "interval '16 minutes' WHERE Claim IS NOT NULL");
+        QCOMPARE(Station(m_place, "other", modems(2, 2)).finish(&visited), 0);
+        QCOMPARE(column("SELECT count(*) FROM round_meters WHERE Ok AND Attempts = 1")
+                     .value(0)
+                     .toInt(),
                  kMeters);
+        QCOMPARE(column("SELECT count(*) || ' ' || count(DISTINCT Zav_N) FROM visits").value(0),
+                 QVariant(QStringLiteral("%1 %1").arg(kMeters)));
     }
 
     // The faults every front end tells alike, a meter each on a direct line of the station:
@@ -220,6 +240,19 @@ class TstCliSharedRound : public QObject {
         QTest::newRow("direct meter without its station")
             << "Com1;;12345;;Щит\n" << true << "STATION:PORT";
         QTest::newRow("archive in a file") << "any;555;12345;;Дом\n" << false << "postgresql://";
+        QTest::newRow("empty") << "" << true << "lists no meter";
+        QTest::newRow("comments only") << "# nothing yet\n\n" << true << "lists no meter";
+        QTest::newRow("a meter twice")
+            << "any;555;12345;;Дом\nany;556;12345;;Дом\n" << true << "line 2: meter 12345";
+        QTest::newRow("station with a space after")
+            << "one :Com1;;12345;;Щит\n" << true << "no station name";
+        QTest::newRow("station too long")
+            << QString("%1:Com1;;12345;;Щит\n").arg(QString(65, 'n')) << true
+            << "no station name";
+        QTest::newRow("zero byte in a label")
+            << QString("any;555;12345;;Д%1м\n").arg(QChar(0)) << true << "control character";
+        QTest::newRow("escape in a station")
+            << QString("o\x1bne:Com1;;12345;;Щит\n") << true << "control character";
     }
     void importRefused() {
         QFETCH(QString, contents);
@@ -231,6 +264,37 @@ class TstCliSharedRound : public QObject {
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(told), qPrintable(run.err));
         if (onServer) QCOMPARE(column("SELECT count(*) FROM round_meters").value(0).toInt(), 2);
+        QVERIFY2(!run.err.contains('\x1b'), qPrintable(run.err));
+    }
+
+    // A round that has visits is replaced only when the user says so.
+    void replacingAVisitedRound() {
+        QCOMPARE(importMeters(2).exitCode, 0);
+        m_places->raw(m_place)->exec("UPDATE round_meters SET Attempts = 1 WHERE Line = 1");
+        const test::CliRun refused = importMeters(3);
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains("--replace"), qPrintable(refused.err));
+        QCOMPARE(column("SELECT count(*) FROM round_meters").value(0).toInt(), 2);
+        QFile file(m_dir->filePath("round.csv"));
+        QCOMPARE(test::runCli({"--archive", m_place, "round", "import", file.fileName(),
+                               "--replace", "--attempts", "5", "--retry-after=0"})
+                     .exitCode,
+                 0);
+        QCOMPARE(column("SELECT count(*) || ' ' || min(Max_attempts) || ' ' || max(Retry_after) "
+                        "FROM round_meters WHERE Attempts = 0")
+                     .value(0),
+                 QVariant("3 5 0"));
+    }
+
+    // A file a Russian spreadsheet saved (Windows-1251) is read as such: its labels whole.
+    void importWindows1251() {
+        QFile file(m_dir->filePath("round.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("any;555;12345;;\xc4\xee\xec \xb9 1\r\n");  // «Дом № 1»
+        file.close();
+        QCOMPARE(test::runCli({"--archive", m_place, "round", "import", file.fileName()}).exitCode,
+                 0);
+        QCOMPARE(column("SELECT Label FROM round_meters").value(0), QVariant("Дом № 1"));
     }
 };
 

@@ -249,7 +249,7 @@ namespace {
 // names it as one of the station's direct ports.
 std::optional<QList<station::SharedLine>> sharedLines(const QString& place, const QString& modem,
                                                       QString* error) {
-    if (!archive::RoundClaims::open(place, error)) return std::nullopt;
+    if (!archive::RoundClaims::open(place, archive::defaultStation(), error)) return std::nullopt;
     const auto direct = archive::directPorts(place, archive::defaultStation(), error);
     if (!direct) return std::nullopt;
     QList<station::SharedLine> lines;
