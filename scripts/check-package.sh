@@ -51,7 +51,9 @@ for path in usr/bin/vilt-service usr/bin/vilt-cli usr/bin/vilt-sim \
     usr/share/applications/vilt-service.desktop \
     usr/share/icons/hicolor/scalable/apps/vilt-service.svg \
     usr/share/man/man1/vilt-service.1.gz usr/share/man/man1/vilt-cli.1.gz \
-    usr/share/man/man1/vilt-sim.1.gz usr/share/doc/vilt-service/copyright; do
+    usr/share/man/man1/vilt-sim.1.gz usr/share/doc/vilt-service/copyright \
+    lib/systemd/system/vilt-round@.service lib/systemd/system/vilt-round@.timer \
+    usr/lib/sysusers.d/vilt-round.conf usr/share/doc/vilt-service/examples/station.conf; do
     grep -qx "\./$path" <<<"$listed" || fail "missing from the package: /$path"
 done
 
@@ -68,6 +70,17 @@ for program in vilt-service vilt-cli vilt-sim; do
         fail "/usr/bin/$program is not stripped"
     fi
 done
+# The units as systemd reads them, the packaged vilt-cli standing in for /usr/bin's.
+units=$(mktemp -d)
+for unit in vilt-round@.service vilt-round@.timer; do
+    sed "s|/usr/bin/vilt-cli|$root/usr/bin/vilt-cli|" "$root/lib/systemd/system/$unit" \
+        >"$units/${unit/@/@night}"
+done
+verified=$(cd "$units" && systemd-analyze verify --man=no ./vilt-round@night.service \
+    ./vilt-round@night.timer 2>&1) || { echo "$verified" >&2; fail "systemd rejects the units"; }
+rm -rf "$units"
+dpkg-deb -e "$deb" "$root/DEBIAN"
+[ -x "$root/DEBIAN/postinst" ] || fail "the package has no postinst"
 help=$("$root/usr/bin/vilt-cli" --help) || fail "the packaged vilt-cli --help failed"
 [[ $help == "usage: vilt-cli "* ]] || fail "the packaged vilt-cli --help printed: $help"
 echo "package checked: $(basename "$deb")"
