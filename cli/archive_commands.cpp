@@ -77,7 +77,7 @@ std::optional<int> openToList(const QString& path, std::unique_ptr<Archive>* arc
         if (info.isFile() && info.size() == 0) return std::nullopt;
     }
     QString error;
-    *archive = Archive::open(path, &error);
+    *archive = Archive::open(path, &error, archive::Use::List);
     if (*archive) return std::nullopt;
     err(error);
     return kArchive;

@@ -30,9 +30,9 @@ bool isServerAddress(const QString& place) {
            place.startsWith(QLatin1String("postgres://"));
 }
 
-std::unique_ptr<Archive> Archive::open(const QString& path, QString* error) {
+std::unique_ptr<Archive> Archive::open(const QString& path, QString* error, Use use) {
     auto connection =
-        isServerAddress(path) ? openPostgres(path, error) : openSqliteFile(path, error);
+        isServerAddress(path) ? openPostgres(path, error, use) : openSqliteFile(path, error);
     if (!connection) return nullptr;
     return std::unique_ptr<Archive>(new Archive(std::move(connection)));
 }

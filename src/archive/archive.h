@@ -70,6 +70,10 @@ struct StoreResult {
 
 class Connection;
 
+// What an archive is opened for: to store (its tables made on first use, every right the
+// stores need checked), or only to list what it holds (nothing made, reading is enough).
+enum class Use { Store, List };
+
 // Whether an archive place names a PostgreSQL server (postgresql://…) rather than a file.
 bool isServerAddress(const QString& place);
 
@@ -84,7 +88,9 @@ class Archive {
     // busy. A place that is a postgresql:// address opens the archive on that server instead (see
     // openPostgres in connection.h); a store whose connection the server dropped fails with the
     // server's words, and the next store connects again.
-    static std::unique_ptr<Archive> open(const QString& path, QString* error);
+    // A server's archive opened only to list (Use::List) needs only the right to read it.
+    static std::unique_ptr<Archive> open(const QString& path, QString* error,
+                                         Use use = Use::Store);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "archive/archive.h"
+
 namespace vilt::archive {
 
 // Column names of the two tables, in their order.
@@ -63,6 +65,9 @@ std::unique_ptr<Connection> openSqliteFile(const QString& path, QString* error);
 // lock so that two programs making them at once both go on; tables of those names with
 // other columns are refused and left as they were. nullptr and *error (for the user, with
 // the server's words) when the server cannot be reached, refuses the login or the rights.
-std::unique_ptr<Connection> openPostgres(const QString& url, QString* error);
+// To list, nothing is made: tables not there yet are told, and reading them is the only right
+// asked for.
+std::unique_ptr<Connection> openPostgres(const QString& url, QString* error,
+                                         Use use = Use::Store);
 
 }  // namespace vilt::archive

@@ -61,6 +61,15 @@ const QStringList kRightsProbes{
     QStringLiteral("UPDATE \"12_month\" SET m1t1 = NULL WHERE false"),
 };
 
+// A visit's store: the next number read, the row added, the other stores held off (a lock
+// that asks for the right to change rows).
+const QStringList kVisitsProbes{
+    QStringLiteral("SELECT max(Seq) FROM visits WHERE false"),
+    QStringLiteral("INSERT INTO visits (Visited, Station, Zav_N, Label, Result, Seq) SELECT "
+                   "NULL, NULL, NULL, NULL, NULL, NULL WHERE false"),
+    QStringLiteral("UPDATE visits SET Seq = Seq WHERE false"),
+};
+
 // DateValue('dd.mm.yyyy'): the day the statements name, compared with the stored date.
 const QString kDateValue = QStringLiteral(
     "CREATE FUNCTION DateValue(text) RETURNS date LANGUAGE sql IMMUTABLE STRICT "
@@ -189,12 +198,12 @@ class PostgresConnection final : public Connection {
     }
 
     // Connects, then makes or checks the tables; the user's message when it fails.
-    QString open() {
+    QString open(Use use) {
         if (!database().isValid())
             return notOpened(
                 QStringLiteral("нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)"));
         if (const QString failed = connect(); !failed.isEmpty()) return notOpened(failed);
-        return prepareTables();
+        return use == Use::Store ? prepareTables() : checkTables();
     }
 
   private:
@@ -214,6 +223,21 @@ class PostgresConnection final : public Connection {
                 db.close();
                 return failed;
             }
+        return {};
+    }
+
+    // To list: the tables are there with their columns, and may be read.
+    QString checkTables() {
+        QSqlQuery query(database());
+        QStringList srez, month;
+        if (!columnsOf(query, QStringLiteral("srez"), &srez) ||
+            !columnsOf(query, kMonthTable, &month))
+            return notOpened(serverText(query.lastError()));
+        if (srez.isEmpty() && month.isEmpty())
+            return notOpened(QStringLiteral("в нём ещё нет таблиц: их создаёт первое сохранение"));
+        if (const QString wrong = check(srez, month); !wrong.isEmpty())
+            return QStringLiteral("База «%1» не является архивом: %2").arg(url_, wrong);
+        if (!query.exec(kRightsProbes.first())) return notOpened(serverText(query.lastError()));
         return {};
     }
 
@@ -253,8 +277,28 @@ class PostgresConnection final : public Connection {
         // than after a meter was read.
         for (const QString& probe : kRightsProbes)
             if (!query.exec(probe)) return serverFailed();
+        if (const QString lacking = visitsRights(query); !lacking.isEmpty())
+            return failed(notOpened(lacking));
         query.finish();
         if (!db.commit()) return failed(notOpened(serverText(db.lastError())));
+        return {};
+    }
+
+    // The record of visits (made by the first visit stored) takes rows, and holds off other
+    // stores while it numbers one: the rights for it, or for making it, are told now too.
+    static QString visitsRights(QSqlQuery& query) {
+        if (!query.exec(QStringLiteral("SELECT to_regclass('visits') IS NOT NULL, "
+                                       "has_schema_privilege(current_schema(), 'CREATE'), "
+                                       "current_schema()")) ||
+            !query.next())
+            return serverText(query.lastError());
+        if (!query.value(0).toBool()) {
+            if (query.value(1).toBool()) return {};
+            return QStringLiteral("нет права создать таблицу visits в схеме %1")
+                .arg(query.value(2).toString());
+        }
+        for (const QString& probe : kVisitsProbes)
+            if (!query.exec(probe)) return serverText(query.lastError());
         return {};
     }
 
@@ -312,7 +356,7 @@ class PostgresConnection final : public Connection {
 
 }  // namespace
 
-std::unique_ptr<Connection> openPostgres(const QString& url, QString* error) {
+std::unique_ptr<Connection> openPostgres(const QString& url, QString* error, Use use) {
     static std::atomic<int> opened{0};
     QString why;
     const QString options = connectOptions(url, &why);
@@ -324,7 +368,7 @@ std::unique_ptr<Connection> openPostgres(const QString& url, QString* error) {
     }
     auto connection = std::make_unique<PostgresConnection>(
         url, options, QStringLiteral("vilt-archive-pg-%1").arg(opened.fetch_add(1)));
-    const QString message = connection->open();
+    const QString message = connection->open(use);
     if (message.isEmpty()) return connection;
     if (error) *error = withoutPassword(message, url);
     return nullptr;

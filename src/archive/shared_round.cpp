@@ -52,12 +52,13 @@ QVariant text(const QString& value) {
 const QString kNotServer = QStringLiteral(
     "Общий обход хранится только в архиве на сервере (--archive postgresql://…).");
 
-std::unique_ptr<Connection> connectTo(const QString& place, QString* error) {
+std::unique_ptr<Connection> connectTo(const QString& place, QString* error,
+                                      Use use = Use::Store) {
     if (!isServerAddress(place)) {
         *error = kNotServer;
         return nullptr;
     }
-    return openPostgres(place, error);
+    return openPostgres(place, error, use);
 }
 
 }  // namespace
@@ -211,7 +212,7 @@ RoundMeterState stateOf(const QSqlQuery& row) {
 }  // namespace
 
 std::optional<QList<RoundMeterState>> roundStates(const QString& place, QString* error) {
-    const auto connection = connectTo(place, error);
+    const auto connection = connectTo(place, error, Use::List);
     if (!connection || !holdsRound(*connection, place, error)) return std::nullopt;
     QSqlQuery query(connection->database());
     query.setForwardOnly(true);
@@ -236,6 +237,14 @@ std::unique_ptr<RoundClaims> RoundClaims::open(const QString& place, const QStri
     auto archive = Archive::open(place, error);
     if (!archive) return nullptr;
     if (!holdsRound(*archive->connection_, place, error)) return nullptr;
+    // A station marks the meters it visits: the right to is told before the first call.
+    QSqlQuery probe(archive->connection_->database());
+    if (!probe.exec(QStringLiteral("UPDATE round_meters SET Claim = Claim WHERE false"))) {
+        *error = QStringLiteral("Общий обход в архиве «%1» не отмечается: %2")
+                     .arg(withoutPassword(place, place),
+                          archive->connection_->errorText(probe.lastError()));
+        return nullptr;
+    }
     return std::unique_ptr<RoundClaims>(new RoundClaims(std::move(archive), holder));
 }
 

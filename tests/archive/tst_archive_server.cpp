@@ -126,30 +126,74 @@ class TstArchiveServer : public QObject {
     // words, so that no meter is read for an archive that would not take it.
     void lacksRights_data() {
         QTest::addColumn<QString>("statement");  // run by the owner on a new schema
+        QTest::addColumn<bool>("used");           // after a first open and a visit stored
         QTest::addColumn<QString>("told");
         QTest::newRow("cannot make the tables") << "REVOKE CREATE ON SCHEMA %1 FROM CURRENT_USER"
-                                                << "не создан: permission denied for schema";
-        QTest::newRow("cannot add a row") << "REVOKE INSERT ON srez FROM CURRENT_USER"
+                                                << false << "не создан: permission denied for schema";
+        QTest::newRow("cannot add a row") << "REVOKE INSERT ON srez FROM CURRENT_USER" << true
                                           << "не открыт: permission denied for table srez";
         QTest::newRow("cannot change a row") << "REVOKE UPDATE ON \"12_month\" FROM CURRENT_USER"
+                                             << true
                                              << "не открыт: permission denied for table 12_month";
         QTest::newRow("cannot read a table") << "REVOKE SELECT ON \"12_month\" FROM CURRENT_USER"
+                                             << true
                                              << "не открыт: permission denied for table 12_month";
+        QTest::newRow("cannot add a visit") << "REVOKE INSERT ON visits FROM CURRENT_USER" << true
+                                            << "не открыт: permission denied for table visits";
+        QTest::newRow("cannot number a visit") << "REVOKE UPDATE ON visits FROM CURRENT_USER"
+                                               << true
+                                               << "не открыт: permission denied for table visits";
+        QTest::newRow("cannot make the visits table")
+            << "DROP TABLE visits; REVOKE CREATE ON SCHEMA %1 FROM CURRENT_USER" << true
+            << "не открыт: нет права создать таблицу visits в схеме";
     }
     void lacksRights() {
         QFETCH(QString, statement);
+        QFETCH(bool, used);
         QFETCH(QString, told);
         if (test::serverUrl().isEmpty()) QSKIP(test::kNoServer);
         test::ArchivePlaces places(Engine::Postgres);
         const QString place = places.fresh("rights");
         QString error;
-        if (!statement.contains("SCHEMA"))
-            QVERIFY2(Archive::open(place, &error), qPrintable(error));
-        places.raw(place)->exec(statement.contains("%1")
-                                    ? statement.arg(test::ArchivePlaces::schemaOf(place))
-                                    : statement);
+        if (used) {
+            auto archive = Archive::open(place, &error);
+            QVERIFY2(archive, qPrintable(error));
+            const archive::VisitRecord visit{QDateTime::currentDateTime(), "one", 5, {}, "ok", {}, {}};
+            QCOMPARE(archive->storeVisit(visit).status, StoreStatus::Stored);
+        }
+        for (const QString& part : statement.split("; "))
+            places.raw(place)->exec(part.contains("%1")
+                                        ? part.arg(test::ArchivePlaces::schemaOf(place))
+                                        : part);
         QVERIFY(!Archive::open(place, &error));
         QVERIFY2(error.contains(told), qPrintable(error));
+    }
+
+    // A user who may only read lists what the archive holds; opened to store, it is refused.
+    void readOnlyUserLists() {
+        if (test::serverUrl().isEmpty()) QSKIP(test::kNoServer);
+        test::ArchivePlaces places(Engine::Postgres);
+        const QString place = places.fresh("reader");
+        QString error;
+        QString empty = places.fresh("empty");
+        QVERIFY(!Archive::open(empty, &error, archive::Use::List));
+        QVERIFY2(error.contains("ещё нет таблиц"), qPrintable(error));
+        {
+            auto archive = Archive::open(place, &error);
+            QVERIFY2(archive, qPrintable(error));
+            QCOMPARE(archive->storeMonth(5, 1, {100, 200, 300, 400}).status, StoreStatus::Stored);
+            const archive::VisitRecord visit{QDateTime::currentDateTime(), "one", 5, {}, "ok", {}, {}};
+            QCOMPARE(archive->storeVisit(visit).status, StoreStatus::Stored);
+        }
+        places.raw(place)->exec(
+            QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON srez, \"12_month\", visits FROM "
+                           "CURRENT_USER; REVOKE CREATE ON SCHEMA %1 FROM CURRENT_USER")
+                .arg(test::ArchivePlaces::schemaOf(place)));
+        QVERIFY(!Archive::open(place, &error));
+        auto reader = Archive::open(place, &error, archive::Use::List);
+        QVERIFY2(reader, qPrintable(error));
+        QCOMPARE(reader->months(5).size(), 1);
+        QCOMPARE(reader->visits(5, {}, {}).size(), 1);
     }
 
     // The socket folder as the host, percent-encoded as libpq's URL form has it.
