@@ -140,13 +140,14 @@ build_qtbase() {
     fetch_source qt6-base qtbase
     say "Qt base for Windows (the long part)"
     local b=$work/qtbase
-    rm -rf "$b"
+    # A build cut short goes on where it stopped.
     cmake -S "$src/qtbase" -B "$b" "${qt_cmake_common[@]}" \
         -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
         -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
         -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
-        -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
+        -DFEATURE_vulkan=OFF \
         -DFEATURE_tabletevent=OFF -DFEATURE_accessibility=ON \
         -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
         -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
