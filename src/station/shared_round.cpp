@@ -58,7 +58,10 @@ class SharedWorker {
                 if (!error.isEmpty()) failed(line, error);
                 return;
             }
-            auto [index, visit] = m_visits.add({*meter, visitedAs(*meter, line), {}, {}});
+            // Named one by one: clang 14 lets no lambda capture a structured binding.
+            const auto added = m_visits.add({*meter, visitedAs(*meter, line), {}, {}});
+            const qsizetype index = added.first;
+            SharedVisit* const visit = added.second;
             m_teller.tell([&](RoundObserver& o) { o.claimed(index, visit->visited); });
             visit->visit.archiveFailure = archiveFailure;
             m_visitor.visit(*station, index, visit->visited, archive.get(), visit->visit);
