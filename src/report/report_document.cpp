@@ -193,10 +193,24 @@ QString reportHtml(const ReportData& data, int chartWidth) {
            journalsSection(data) + profileSection(data, chartWidth);
 }
 
+namespace {
+
+QString notSaved(const QString& path, const QSaveFile& file) {
+    return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+}
+
+}  // namespace
+
+std::optional<QString> checkReportPath(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return notSaved(path, file);
+    file.cancelWriting();
+    return std::nullopt;
+}
+
 std::optional<QString> writeReportPdf(const QString& path, const ReportData& data) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return notSaved(path, file);
     {
         QPdfWriter writer(&file);
         writer.setResolution(kResolution);
@@ -206,8 +220,7 @@ std::optional<QString> writeReportPdf(const QString& path, const ReportData& dat
         writer.setCreator(QStringLiteral("vilt-service"));
         paintReport(writer, data);
     }
-    if (!file.commit())
-        return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+    if (!file.commit()) return notSaved(path, file);
     return std::nullopt;
 }
 

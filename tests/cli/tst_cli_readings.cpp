@@ -41,6 +41,11 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 // The archive is the default file in the test's folder unless a command names another; a
@@ -165,7 +170,18 @@ class TstCliReadings : public QObject, private test::CliFixture {
         text = pdfText(pdf);
         QVERIFY2(text.contains("Журналы событий Не прочитано"), qPrintable(text));
 
-        QCOMPARE(cli({"report", inDir("missing/visit.pdf"), "--day", "2010-03-04"}).exitCode, 2);
+        // The file is tried before the port is opened (here: a port that is not there), and
+        // the report already written stays as it was.
+        const QByteArray written = readAll(pdf);
+        for (const QString& path : {inDir("missing/visit.pdf"), inDir("")}) {
+            run = here({"report", path, "--day", "2010-03-04"});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.startsWith("Не удалось сохранить файл " + path), qPrintable(run.err));
+        }
+        run = here({"report", pdf});  // the file may be replaced: the port's failure is told
+        QVERIFY2(!run.err.isEmpty() && !run.err.startsWith("Не удалось"), qPrintable(run.err));
+        QCOMPARE(readAll(pdf), written);
+        QCOMPARE(QDir(inDir("")).entryList({"visit*"}, QDir::Files), QStringList{"visit.pdf"});
         QCOMPARE(cli({"report", pdf, "--day", "04.03.2010"}).exitCode, 2);
         QCOMPARE(cli({"report"}).exitCode, 2);
     }
