@@ -70,7 +70,7 @@ int writeReport(MeterLink& link, const QStringList& arguments, const Options& op
     request.engineer = report::currentUser();
     const report::ReportData data = report::readForReport(link.station(), request);
     if (const auto failed = report::writeReportPdf(parsed.file, data)) {
-        err(*failed);
+        err(usageText(*failed));
         return kUsage;
     }
     out(QStringLiteral("Отчёт сохранён: ") + parsed.file);

@@ -217,6 +217,39 @@ class TstCli : public QObject {
         QVERIFY(run.out.isEmpty());
     }
 
+    // What a usage error echoes of its input cannot steer the terminal: control characters
+    // come escaped, and a value as long as a whole file is cut to its beginning.
+    void usageErrorsShowInputSafely_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("err");
+        const QString huge(100000, QLatin1Char('7'));
+        QTest::newRow("option value")
+            << QStringList{"--speed", "\x1b[2J\x07", "identify"} << "--speed: '\\x1b[2J\\x07'";
+        QTest::newRow("command") << QStringList{"frob\x1bnicate"} << "'frob\\x1bnicate'";
+        QTest::newRow("command's argument")
+            << QStringList{"speed", "write", "\x1b]0;title\x07"} << "'\\x1b]0;title\\x07'";
+        QTest::newRow("port") << QStringList{"--port", "/nonexistent/\x1b[31m", "identify"}
+                              << "/nonexistent/\\x1b[31m";
+        QTest::newRow("long option value")
+            << QStringList{"--factory", huge, "identify"} << "--factory: '" + huge.left(100);
+        QTest::newRow("long argument")
+            << QStringList{"speed", "write", huge} << "got '" + huge.left(100);
+        QTest::newRow("long words with blanks")
+            << QStringList{"clock", "write", QString(20000, QLatin1Char(' ')) + huge}
+            << "got '    ";
+    }
+    void usageErrorsShowInputSafely() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, err);
+        const Run run = runCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        const QString message = run.err.section('\n', 0, 0);
+        QVERIFY2(message.contains(err), qPrintable(message.left(300)));
+        QVERIFY2(message.size() < 1200, qPrintable(message.left(300)));
+        for (const QChar c : run.err)
+            QVERIFY2(c == '\n' || (c >= ' ' && c != '\x7f'), qPrintable(message.left(300)));
+    }
+
     // A mistyped password is refused without a trace of it, in either form of the option.
     void passwordNeverEchoed_data() {
         QTest::addColumn<QStringList>("arguments");
