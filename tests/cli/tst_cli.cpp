@@ -123,7 +123,10 @@ class TstCli : public QObject {
                                                << "password" << 1 << refused;
         QTest::newRow("password refused") << "20 password"
                                           << "password" << 1 << refused;
-        // A failed login response ends the attempts; the status keeps its cause.
+        // A garbled login response is asked for again in the next attempt; garbled in all
+        // three, the status keeps its cause.
+        QTest::newRow("garbled login reply once") << "20 crc 0 1"
+                                                  << "password" << 0 << "";
         QTest::newRow("garbled login reply")
             << "20 crc"
             << "password" << 1 << "     Нет связи       (не совпа СRC)";
