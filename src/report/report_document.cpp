@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "link/outcome_texts.h"
 #include "ops/events.h"
@@ -56,6 +57,11 @@ QString identitySection(const ReportData& data) {
     return html + QStringLiteral("</table>");
 }
 
+QString lineLostNote(const ReportData& data) {
+    if (!data.lineLost) return QString();
+    return QStringLiteral("<p><i>Чтение прервано: %1</i></p>").arg(escaped(*data.lineLost));
+}
+
 QString clockSection(const ReportData& data) {
     QString html = QStringLiteral("<h2>Часы счетчика</h2>");
     if (!data.clockOffset || !data.clock) return html + notRead(data.clock);
@@ -88,12 +94,20 @@ QString tableHead(const QStringList& names) {
 QString energySection(const ReportData& data) {
     QString html = QStringLiteral("<h2>Энергия по тарифам</h2>");
     const auto& energy = data.energy;
-    if (!energy || !energy->active) return html + notRead(energy);
-    html += tableHead({QString(), "Т1", "Т2", "Т3", "Т4", "Всего"});
-    html += countsRow(QStringLiteral("Активная, кВт·ч"), *energy->active, true);
-    if (energy->reactive)
-        html += countsRow(QStringLiteral("Реактивная, квар·ч"), *energy->reactive, true);
-    html += QStringLiteral("</table>");
+    if (!energy) return html + notRead(energy);
+    if (energy->active) {
+        html += tableHead({QString(), "Т1", "Т2", "Т3", "Т4", "Всего"});
+        html += countsRow(QStringLiteral("Активная, кВт·ч"), *energy->active, true);
+        if (energy->reactive)
+            html += countsRow(QStringLiteral("Реактивная, квар·ч"), *energy->reactive, true);
+        html += QStringLiteral("</table>");
+    } else {
+        html += notRead(energy);
+        // The month-end readings come first: those read before the failure are shown.
+        if (std::none_of(energy->months.begin(), energy->months.end(),
+                         [](const auto& counts) { return counts.has_value(); }))
+            return html;
+    }
 
     html += QStringLiteral("<h2>Показания на конец месяцев, кВт·ч</h2>");
     html += tableHead({QStringLiteral("Месяц"), "Т1", "Т2", "Т3", "Т4"});
@@ -189,7 +203,7 @@ void paintReport(QPagedPaintDevice& device, const ReportData& data) {
 
 QString reportHtml(const ReportData& data, int chartWidth) {
     return QStringLiteral("<h1>Отчёт о посещении счетчика № %1</h1>").arg(data.factory) +
-           identitySection(data) + clockSection(data) + energySection(data) +
+           identitySection(data) + lineLostNote(data) + clockSection(data) + energySection(data) +
            journalsSection(data) + profileSection(data, chartWidth);
 }
 
