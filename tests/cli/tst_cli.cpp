@@ -21,11 +21,14 @@ QStringList meterArguments(const QStringList& faults = {}) {
     return args;
 }
 
-// vilt-cli with VILT_PASSWORD as given (unset when null) and input on its standard input.
-Run runWithInput(const QStringList& arguments, const QString& variable, const QByteArray& input) {
+// vilt-cli with the variable (VILT_PASSWORD unless named) as given (unset when null) and
+// input on its standard input.
+Run runWithInput(const QStringList& arguments, const QString& variable, const QByteArray& input,
+                 const QString& name = QStringLiteral("VILT_PASSWORD")) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("VILT_PASSWORD");
-    if (!variable.isNull()) environment.insert("VILT_PASSWORD", variable);
+    environment.remove("VILT_NEW_PASSWORD");
+    if (!variable.isNull()) environment.insert(name, variable);
     QProcess cli;
     cli.setProcessEnvironment(environment);
     cli.start(test::programFromEnv("VILT_CLI"), arguments);
@@ -197,7 +200,7 @@ class TstCli : public QObject {
         QTest::newRow("password with a blank")
             << QStringList{"--mode", "password", "--password", " 5", "identify"} << "--password";
         QTest::newRow("new password with a blank")
-            << QStringList{"password", "write", " 5"} << "whole number";
+            << QStringList{"password", "write", " 5"} << "не целое число";
         QTest::newRow("speed with a blank")
             << QStringList{"--speed", " 2400", "identify"} << "--speed";
         QTest::newRow("speed write with a plus")
@@ -360,6 +363,72 @@ class TstCli : public QObject {
         QVERIFY2(run.err.contains(err.replace("FILE", path)), qPrintable(run.err));
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out.isEmpty(), exitCode != 0);
+        QVERIFY(!run.err.contains("987654321"));
+    }
+
+    // The new password of `password write` comes from the same kinds of source as the
+    // login's: the argument, standard input, a file or the environment. The meter holds it
+    // afterwards; a source that holds no whole number is a usage error that names the source
+    // and never shows what it held, and nothing reaches the meter.
+    void newPasswordSources_data() {
+        QTest::addColumn<QStringList>("arguments");  // after password write; FILE: the file
+        QTest::addColumn<QByteArray>("file");       // null: no file made
+        QTest::addColumn<QString>("variable");      // VILT_NEW_PASSWORD; null: unset
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("err");  // empty: the meter holds 7777 afterwards
+        const QString none;
+        QTest::newRow("argument") << QStringList{"7777"} << QByteArray() << none << QByteArray()
+                                  << "";
+        QTest::newRow("standard input") << QStringList{"-"} << QByteArray() << none
+                                        << QByteArray("7777\r\n") << "";
+        QTest::newRow("file") << QStringList{"--file", "FILE"} << QByteArray("7777\n9\n")
+                              << none << QByteArray() << "";
+        QTest::newRow("environment") << QStringList() << QByteArray() << "7777" << QByteArray()
+                                     << "";
+        QTest::newRow("argument before the environment")
+            << QStringList{"7777"} << QByteArray() << "1" << QByteArray() << "";
+        QTest::newRow("bad argument") << QStringList{"x987654321"} << QByteArray() << none
+                                      << QByteArray() << "новый пароль в аргументе";
+        QTest::newRow("bad standard input")
+            << QStringList{"-"} << QByteArray() << none << QByteArray("987654321x\n")
+            << "новый пароль в первой строке стандартного ввода";
+        QTest::newRow("nothing on standard input") << QStringList{"-"} << QByteArray() << none
+                                                   << QByteArray() << "стандартного ввода";
+        QTest::newRow("bad file") << QStringList{"--file", "FILE"} << QByteArray(" 987654321\n")
+                                  << none << QByteArray() << "новый пароль в файле «FILE»";
+        QTest::newRow("missing file") << QStringList{"--file", "FILE"} << QByteArray() << none
+                                      << QByteArray() << "не прочитать файл нового пароля «FILE»";
+        QTest::newRow("bad environment") << QStringList() << QByteArray() << "987654321 "
+                                         << QByteArray() << "новый пароль в VILT_NEW_PASSWORD";
+        QTest::newRow("no source") << QStringList() << QByteArray() << none << QByteArray()
+                                   << "нет нового пароля";
+        QTest::newRow("too many arguments") << QStringList{"7777", "7777"} << QByteArray() << none
+                                            << QByteArray() << "password write:";
+    }
+    void newPasswordSources() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, err);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("new-password");
+        if (!file.isNull()) {
+            QFile made(path);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+            made.write(file);
+        }
+        arguments.replaceInStrings("FILE", path);
+        test::SimProcess sim(meterArguments());
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+        const Run run = runWithInput(QStringList{"--port", sim.slavePath(), "--mode", "factory",
+                                                 "--factory", "12345", "password", "write"} +
+                                         arguments,
+                                     variable, input, "VILT_NEW_PASSWORD");
+        QVERIFY2(run.err.contains(err.replace("FILE", path)), qPrintable(run.err));
+        QCOMPARE(run.exitCode, err.isEmpty() ? 0 : 2);
+        QCOMPARE(sim.ask("get password"), err.isEmpty() ? "OK 7777" : "OK 4321");
         QVERIFY(!run.err.contains("987654321"));
     }
 
