@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 #include <algorithm>
 
 #include "link/outcome_texts.h"
@@ -165,6 +169,28 @@ QString profileSection(const ReportData& data, int chartWidth) {
     return html + QStringLiteral("<p><img src='%1' width='%2'></p>").arg(kChartName).arg(chartWidth);
 }
 
+// A paragraph that would run over a page's edge starts the next page instead. Drawn in
+// two pieces, its last line above the edge would be drawn on the next page too, hidden by the
+// clip but still in the file's text (the layout draws one line above a clip), so the reader
+// of the text, a search or a copy, would find it twice. Tables break between rows by
+// themselves, and a paragraph longer than a page stays as it is.
+void keepParagraphsWhole(QTextDocument& document, double pageHeight) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (QTextCursor(block).currentTable()) continue;
+        document.documentLayout()->blockBoundingRect(block);  // lays it out
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2) continue;
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        const double top = layout->position().y() + layout->lineAt(0).y();
+        const double bottom = layout->position().y() + last.y() + last.height();
+        if (bottom - top >= pageHeight || int(top / pageHeight) == int(bottom / pageHeight))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
 void prepare(QTextDocument& document, const ReportData& data, int chartWidth) {
     QFont font = document.defaultFont();
     font.setPointSize(10);
@@ -187,8 +213,9 @@ void paintReport(QPagedPaintDevice& device, const ReportData& data) {
     const double footer = dpi * 0.4;
     document.documentLayout()->setPaintDevice(&device);
     document.setPageSize(QSizeF(page.width(), page.height() - footer));
-    const int pages = document.pageCount();
     const double height = page.height() - footer;
+    keepParagraphsWhole(document, height);
+    const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
         if (p > 0) device.newPage();
         painter.save();
