@@ -51,8 +51,7 @@ NewPassword newPassword(const QStringList& arguments) {
     if (arguments.size() == 1 && arguments[0] == QLatin1String("-")) return fromInput();
     if (arguments.size() == 1) return checked(arguments[0], QStringLiteral("в аргументе"));
     if (!arguments.isEmpty())
-        return {std::nullopt,
-                QStringLiteral("password write: NEW, -, --file FILE или ничего")};
+        return {std::nullopt, QStringLiteral("password write: NEW, -, --file FILE или ничего")};
     if (!qEnvironmentVariableIsSet(qPrintable(kNewPasswordVariable)))
         return {std::nullopt, QStringLiteral("нет нового пароля: NEW, -, --file FILE или %1")
                                   .arg(kNewPasswordVariable)};

@@ -22,8 +22,9 @@ Outcome confirmByLogin(Exchange& exchange, int32_t password, Outcome& outcome) {
     const auto challenge = requestChallenge(exchange);
     Check login = outcome.add(Command::Challenge, challenge.check, exchange.meterAddress);
     if (login == Check::Ok)
-        login = outcome.add(Command::Login, sendLogin(exchange, loginCode(password, challenge.value)),
-                            exchange.meterAddress);
+        login =
+            outcome.add(Command::Login, sendLogin(exchange, loginCode(password, challenge.value)),
+                        exchange.meterAddress);
     if (login == Check::Ok) {
         outcome.messages << texts::kPasswordChanged;
         return outcome;
