@@ -30,17 +30,19 @@ tests_pid=$!
 
 # The Release configuration with tests and benchmarks must compile too: some faults show
 # in one configuration only. Then the Debian package from that build: lintian, its contents,
-# its vilt-cli run unpacked.
+# its vilt-cli run unpacked. Then every fuzz target with clang (libFuzzer), each fed its
+# corpus once: a target that builds with g++ alone fails here.
 build_status=0
 {
     cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVILT_TESTS=ON >/dev/null &&
         cmake --build build-release -j"$(nproc)" &&
-        scripts/check-package.sh build-release
+        scripts/check-package.sh build-release &&
+        VILT_FUZZ_JOBS="$(nproc)" fuzz/check.sh
 } || build_status=$?
 
 test_status=0
 wait "$tests_pid" || test_status=$?
 tests_pid=
 cat "$test_log"
-[ "$build_status" -eq 0 ] || { echo "the Release build or the package check failed" >&2; exit "$build_status"; }
+[ "$build_status" -eq 0 ] || { echo "the Release build, the package check or the fuzz targets' clang build failed" >&2; exit "$build_status"; }
 exit "$test_status"

@@ -52,7 +52,7 @@ int runOn(MeterLink& link, const Command& command, const QStringList& arguments,
           const Options& options) {
     try {
         if (const auto failure = link.connect()) {
-            err(failure->text);
+            err(usageText(failure->text));  // it may name the port or the trace file as given
             return failure->code;
         }
         return command.run(link, arguments, options);
@@ -93,7 +93,7 @@ int runCommand(const Options& options) {
     QStringList arguments;
     const auto command = findCommand(options.command, &arguments);
     if (!command) {
-        err(QStringLiteral("unknown command '%1'").arg(options.command.join(' ')));
+        err(usageText(QStringLiteral("unknown command '%1'").arg(options.command.join(' '))));
         return kUsage;
     }
     if (command->argumentCount != kAnyArguments && arguments.size() != command->argumentCount) {
@@ -104,7 +104,7 @@ int runCommand(const Options& options) {
     }
     if (command->check) {
         if (const auto reason = command->check(arguments)) {
-            err(*reason);
+            err(usageText(*reason));
             return kUsage;
         }
     }

@@ -36,7 +36,8 @@ int main(int argc, char* argv[]) {
     QString error;
     const auto options = vilt::cli::parseOptions(arguments, &error);
     if (!options) {
-        const QString text = QStringLiteral("vilt-cli: %1\n\n").arg(error) + vilt::cli::usage();
+        const QString text = QStringLiteral("vilt-cli: %1\n\n").arg(vilt::cli::usageText(error)) +
+                             vilt::cli::usage();
         std::fputs(text.toUtf8().constData(), stderr);
         return vilt::cli::kUsage;
     }

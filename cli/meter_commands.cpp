@@ -10,6 +10,7 @@
 #include "cli/meter_link.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/password_source.h"
 #include "cli/report.h"
 #include "link/link_settings.h"
 #include "ops/operations.h"
@@ -137,14 +138,17 @@ int reset(MeterLink& link, const QStringList&, const Options&) {
     return report(ops::resetMeter(link.exchange()));
 }
 
+// Never echoed, not even a mistyped one.
 std::optional<QString> checkPassword(const QStringList& arguments) {
-    if (parseNumber(arguments[0], kPasswordRange)) return std::nullopt;
-    return QStringLiteral("the new password must be a whole number, got '%1'").arg(arguments[0]);
+    const NewPassword given = newPassword(arguments);
+    if (given.password) return std::nullopt;
+    return given.problem;
 }
 
 // A changed password ends the session, as in the window.
 int passwordWrite(MeterLink& link, const QStringList& arguments, const Options&) {
-    const link::Outcome outcome = link::ChangePassword(link.exchange(), arguments[0], arguments[0]);
+    const QString password = *newPassword(arguments).password;
+    const link::Outcome outcome = link::ChangePassword(link.exchange(), password, password);
     if (outcome.ok()) link.disconnect();
     return report(outcome);
 }
@@ -175,7 +179,7 @@ QList<Command> meterCommands() {
         {{"events", "read"}, 0, nullptr, eventsRead},
         {{"place", "write"}, 1, checkPlace, placeWrite},
         {{"reset"}, 0, nullptr, reset},
-        {{"password", "write"}, 1, checkPassword, passwordWrite},
+        {{"password", "write"}, kAnyArguments, checkPassword, passwordWrite},
         {{"speed", "write"}, 1, checkSpeed, speedWrite},
     };
 }

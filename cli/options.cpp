@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/numbers.h"
+#include "cli/password_source.h"
 #include "station/round_file.h"
 
 namespace vilt::cli {
@@ -79,22 +80,6 @@ bool setOption(Options& o, const QString& name, const QString& value, QString* e
                      : QStringLiteral("bad value for %1: '%2'").arg(name, value);
     }
     return ok;
-}
-
-// The first line of a password's source, its line end dropped; none when nothing could be
-// read. What was read is never part of a message.
-std::optional<QString> firstLine(QFile& source) {
-    constexpr qint64 kLongestLine = 4096;
-    const QByteArray line = source.readLine(kLongestLine);
-    if (line.isEmpty() && source.error() != QFileDevice::NoError) return std::nullopt;
-    QString text = QString::fromUtf8(line);
-    if (text.endsWith('\n')) text.chop(1);
-    if (text.endsWith('\r')) text.chop(1);
-    return text;
-}
-
-bool isPassword(const std::optional<QString>& text) {
-    return text && parseNumber(*text, kPasswordRange).has_value();
 }
 
 bool passwordFromFile(Options& o, QString* error) {
@@ -242,7 +227,9 @@ QString usage() {
         "  events read              the six event journals\n"
         "  place write TEXT         the place of installation (16 characters at most)\n"
         "  reset                    reset the meter\n"
-        "  password write NEW       change the password (the session ends)\n"
+        "  password write NEW|-|--file FILE  change the password (the session ends); the new\n"
+        "                           one from standard input's or FILE's first line, or with\n"
+        "                           no argument from VILT_NEW_PASSWORD\n"
         "  speed write 2400|4800|9600  the speed of the meter's serial interface\n"
         "  limits read              the load limits (kW, kW*h) and their flag bytes\n"
         "  limits write [--power KW] [--energy T1,T2,T3,T4] [--flags HEX] [--aux HEX]\n"

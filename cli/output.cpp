@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -42,6 +43,19 @@ QString printable(const QString& text) {
             shown += c;
     }
     return shown;
+}
+
+QString usageText(const QString& message) {
+    // Longer than any path or option an engineer types; a message of many such words is cut
+    // as a whole.
+    constexpr qsizetype kLongestWord = 200;
+    constexpr qsizetype kLongestText = 1000;
+    const QString ellipsis = QStringLiteral("…");
+    QStringList words = printable(message).split(QLatin1Char(' '));
+    for (QString& word : words)
+        if (word.size() > kLongestWord) word = word.left(kLongestWord) + ellipsis;
+    const QString text = words.join(QLatin1Char(' '));
+    return text.size() > kLongestText ? text.left(kLongestText) + ellipsis : text;
 }
 
 }  // namespace vilt::cli

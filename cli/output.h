@@ -22,4 +22,9 @@ void outCsv(const QList<sheet::Sheet>& sheets);
 // a line. Every other character is kept.
 QString printable(const QString& text);
 
+// A usage error as it may reach a terminal: its control characters escaped as printable()
+// does, and a value pasted in by mistake (a whole file, say) cut short, so the message
+// stays one line to read. Every usage error goes out through it.
+QString usageText(const QString& message);
+
 }  // namespace vilt::cli

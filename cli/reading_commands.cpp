@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/reading_text.h"
 #include "cli/report.h"
+#include "comm/comm_error.h"
 #include "link/outcome_texts.h"
 #include "ops/profile_range.h"
 #include "ops/readings.h"
@@ -19,6 +20,7 @@ namespace vilt::cli {
 namespace {
 
 const QString kMonthsFlag = QStringLiteral("--months");
+const QString kCountersNotRead = QStringLiteral("Не прочитаны счётчики энергии");
 // A year and a day: a leap year's profiles in one command, not an endless wait for a typo.
 constexpr qint64 kLongestRange = 366;
 
@@ -97,11 +99,21 @@ int energyRead(MeterLink& link, const QStringList& arguments, const Options& opt
     request.months = arguments.contains(kMonthsFlag);
     if (session.identity) request.model = session.identity->model;
     request.keep = station::monthKeeper(link.archive(), session.factory);
-    const ops::EnergyOutcome energy = ops::readEnergy(link.exchange(), request);
+    ops::EnergyOutcome energy;
+    try {
+        ops::readEnergy(link.exchange(), request, energy);
+    } catch (const comm::CommError&) {
+        // The line went away: what came before it is printed (and was stored) all the same.
+    }
     if (energy.status == link::Status::Garbled) return report(energy);
     if (anyRead(energy)) printEnergy(energy, options, session.factory);
     for (const QString& message : energy.messages) err(message.trimmed());
     if (!energy.unreadMonths.isEmpty()) err(ops::unreadMonthsText(energy.unreadMonths));
+    if (energy.status == link::Status::PortFailed) {
+        if (!energy.active) err(kCountersNotRead);
+        err(energy.error);
+        return kNoLink;
+    }
     if (energy.status == link::Status::Failed) {
         err(link::texts::failureText(energy));
         return kArchive;

@@ -50,8 +50,10 @@ std::optional<ReportArguments> parseArguments(const QStringList& arguments, QStr
 
 std::optional<QString> checkReport(const QStringList& arguments) {
     QString error;
-    if (!parseArguments(arguments, &error)) return error;
-    return std::nullopt;
+    const auto parsed = parseArguments(arguments, &error);
+    if (!parsed) return error;
+    // A file that cannot be written is told before the meter is read for it.
+    return report::checkReportPath(parsed->file);
 }
 
 // The report is written whatever was read; what did not come is named in it and on
@@ -68,7 +70,7 @@ int writeReport(MeterLink& link, const QStringList& arguments, const Options& op
     request.engineer = report::currentUser();
     const report::ReportData data = report::readForReport(link.station(), request);
     if (const auto failed = report::writeReportPdf(parsed.file, data)) {
-        err(*failed);
+        err(usageText(*failed));
         return kUsage;
     }
     out(QStringLiteral("Отчёт сохранён: ") + parsed.file);

@@ -16,24 +16,7 @@ if [ ! -f "fuzz/$name.cpp" ] || [ ! -d "fuzz/corpus/$name" ]; then
     exit 2
 fi
 
-scripts/install-deps.sh
-# clang and its libFuzzer runtime.
-missing=()
-for p in clang libclang-rt-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}" >&2
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq >&2
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >&2
-fi
-
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVILT_FUZZ=ON -DVILT_WERROR=OFF -DVILT_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j2 --target "fuzz_$name"
+fuzz/build.sh "$name"
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "link/outcome_texts.h"
+#include "link/session.h"
 
 namespace vilt::link {
 
@@ -12,6 +13,29 @@ Check sendPassword(Exchange& exchange, int32_t password) {
         payload[i] = static_cast<uint8_t>(static_cast<uint32_t>(password) >> (8 * i));
     return exchange.run(Command::WritePassword, payload);
 }
+
+namespace {
+
+// The acknowledgement of a new password was lost: the meter may hold it or still the old one.
+// A login with the new one tells which; without a clear answer the user is told neither.
+Outcome confirmByLogin(Exchange& exchange, int32_t password, Outcome& outcome) {
+    const auto challenge = requestChallenge(exchange);
+    Check login = outcome.add(Command::Challenge, challenge.check, exchange.meterAddress);
+    if (login == Check::Ok)
+        login =
+            outcome.add(Command::Login, sendLogin(exchange, loginCode(password, challenge.value)),
+                        exchange.meterAddress);
+    if (login == Check::Ok) {
+        outcome.messages << texts::kPasswordChanged;
+        return outcome;
+    }
+    outcome.status = Status::NoLink;
+    outcome.messages << (login == Check::Ack ? texts::kPasswordNotChanged
+                                             : texts::kPasswordNotConfirmed);
+    return outcome;
+}
+
+}  // namespace
 
 Outcome ChangePassword(Exchange& exchange, const QString& newPassword, const QString& repeated) {
     Outcome outcome(Operation::ChangePassword);
@@ -26,7 +50,9 @@ Outcome ChangePassword(Exchange& exchange, const QString& newPassword, const QSt
                          << texts::kPasswordNotChanged;
         return outcome;
     }
-    if (outcome.add(Command::WritePassword, sendPassword(exchange, value)) != Check::Ok) {
+    const Check sent = outcome.add(Command::WritePassword, sendPassword(exchange, value));
+    if (sent != Check::Ok && sent != Check::Ack) return confirmByLogin(exchange, value, outcome);
+    if (sent == Check::Ack) {
         outcome.status = Status::NoLink;
         outcome.messages << texts::kPasswordNotChanged;
         return outcome;

@@ -17,8 +17,10 @@ namespace vilt::link {
 Check sendPassword(Exchange& exchange, int32_t password);
 
 // The password change: both texts must be the same whole number, else the user is
-// told and nothing is sent. On success the caller ends the session: the user connects again
-// with the new password.
+// told and nothing is sent. An acknowledgement that is lost or garbled is settled by a login
+// with the new password: taken, refused, or not confirmed when that login gets no clear
+// answer. On success the caller ends the session: the user connects again with the new
+// password.
 Outcome ChangePassword(Exchange& exchange, const QString& newPassword, const QString& repeated);
 
 // The speed code of the speed list's item index; no selection means 2400.

@@ -82,6 +82,17 @@ QString numbered(const QString& lead, const QList<int>& numbers) {
     return lead + texts.join(QStringLiteral(", "));
 }
 
+bool leftUnconfirmed(const Outcome& outcome) {
+    // The password change settles its own by a login, and says so in its messages.
+    if (outcome.status != Status::NoLink || outcome.operation == Operation::ChangePassword)
+        return false;
+    for (const Step& step : outcome.steps) {
+        const bool write = commandInfo(step.command).ack && step.command != Command::Login;
+        if (write && step.check != Check::Ok && step.check != Check::Ack) return true;
+    }
+    return false;
+}
+
 QString failureText(const Outcome& outcome) {
     if (outcome.status == Status::Garbled || outcome.status == Status::Failed ||
         outcome.status == Status::PortFailed)
@@ -89,6 +100,7 @@ QString failureText(const Outcome& outcome) {
     if (outcome.status == Status::Absent) return kNoProfile;
     if (outcome.status == Status::Stopped) return kStopped;
     if (outcome.operation == Operation::Session) return sessionFailure(outcome.steps);
+    if (leftUnconfirmed(outcome)) return kWriteNotConfirmed;
     return kNoLink;
 }
 

@@ -35,6 +35,11 @@ inline const QString kPasswordsDiffer = QStringLiteral("Пароль введе�
 inline const QString kPasswordNotChanged = QStringLiteral("Смена пароля НЕ произошло!!!");
 inline const QString kPasswordChanged = QStringLiteral("Смена пароля произошло");
 inline const QString kStopped = QStringLiteral("     Обмен остановлен пользователем");
+// A write whose acknowledgement was lost or garbled: the meter may have taken it all the same.
+inline const QString kWriteNotConfirmed =
+    QStringLiteral("Запись не подтверждена: счётчик мог её принять");
+inline const QString kPasswordNotConfirmed =
+    QStringLiteral("Смена пароля не подтверждена: счётчик мог принять новый пароль");
 
 // A port that would not open: kPortOpenFailed, then why and what helps, when it is known.
 QString portOpenFailed(const std::optional<comm::OpenFailure>& failure);
@@ -54,8 +59,12 @@ StatusTexts sessionStatus(const Step& step);
 // numbers.
 QString numbered(const QString& lead, const QList<int>& numbers);
 
+// Whether a failed operation holds a write the meter may have taken: its request went out and
+// its acknowledgement did not come back whole (a refusal is not such a one).
+bool leftUnconfirmed(const Outcome& outcome);
+
 // What the user is told when an operation did not succeed: the session's last status text,
-// the meter's value that does not convert, or that there is no link.
+// the meter's value that does not convert, a write not confirmed, or that there is no link.
 QString failureText(const Outcome& outcome);
 // The same on one line after what failed: "energy: Нет связи !!!".
 QString failureLine(const QString& what, const Outcome& outcome);

@@ -66,13 +66,13 @@ SessionOutcome Session::open(const SessionRequest& request) {
     outcome.factory = request.factory;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (outcome.result == 0 || outcome.loginFailed) break;
-        runAttempt(outcome);
+        runAttempt(outcome, attempt == kAttempts);
     }
     outcome.status = outcome.result == 0 ? Status::Done : Status::NoLink;
     return outcome;
 }
 
-void Session::runAttempt(SessionOutcome& outcome) {
+void Session::runAttempt(SessionOutcome& outcome, bool last) {
     if (outcome.mode == AccessMode::Local) {
         const auto reply = requestLocalIdentity(m_exchange);
         if (reply.ok()) {
@@ -93,7 +93,7 @@ void Session::runAttempt(SessionOutcome& outcome) {
     if (outcome.mode == AccessMode::WithPassword) {
         m_exchange.meterAddress = outcome.factory;
         outcome.result = identify(outcome);
-        outcome.result += logIn(outcome);
+        outcome.result += logIn(outcome, last);
     }
 }
 
@@ -105,9 +105,11 @@ int Session::identify(SessionOutcome& outcome) {
 }
 
 // The challenge, then the login response whenever the challenge came and the password is a
-// number. A failed response ends the session: nothing below would be allowed anyway, and a
-// port left open would refuse the next connect.
-int Session::logIn(SessionOutcome& outcome) {
+// number. A refused password ends the session at once; a garbled response is asked for again
+// by the next attempt (a new challenge), and ends the session when it was the last. Ended,
+// the port is closed: nothing below would be allowed anyway, and a port left open would
+// refuse the next connect.
+int Session::logIn(SessionOutcome& outcome, bool last) {
     const auto challenge = requestChallenge(m_exchange);
     if (outcome.add(Command::Challenge, challenge.check, m_exchange.meterAddress) != Check::Ok)
         return 1;
@@ -122,6 +124,7 @@ int Session::logIn(SessionOutcome& outcome) {
     const Check check = sendLogin(m_exchange, loginCode(password, challenge.value));
     outcome.add(Command::Login, check, m_exchange.meterAddress);
     if (check == Check::Ok) return 0;
+    if (check != Check::Ack && !last) return 1;
     outcome.loginFailed = true;
     m_exchange.line().Close();
     return 1;

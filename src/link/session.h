@@ -35,7 +35,9 @@ struct SessionOutcome : Outcome {
     AccessMode mode = AccessMode::Local;
     uint32_t factory = 0;
     std::optional<Identity> identity;  // the meter's last identity reply
-    bool loginFailed = false;          // the login response failed: the port is closed
+    // The password was refused, or the login response came garbled in every attempt: the
+    // port is closed.
+    bool loginFailed = false;
     bool portFailed = false;           // the port would not open: nothing was tried
 };
 
@@ -62,9 +64,9 @@ class Session {
     std::optional<QString> close();
 
   private:
-    void runAttempt(SessionOutcome& outcome);
+    void runAttempt(SessionOutcome& outcome, bool last);
     int identify(SessionOutcome& outcome);
-    int logIn(SessionOutcome& outcome);
+    int logIn(SessionOutcome& outcome, bool last);
 
     Exchange& m_exchange;
     QString m_password;

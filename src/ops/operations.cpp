@@ -107,24 +107,29 @@ const link::Outcome* ReadOutcome::firstFailure() const {
 }
 
 ReadOutcome readSelected(link::Exchange& exchange, Group selected, const ReadInputs& inputs) {
-    exchange.waiter().sleep(kSettleMs);
     ReadOutcome outcome;
+    readSelected(exchange, selected, inputs, outcome);
+    return outcome;
+}
+
+void readSelected(link::Exchange& exchange, Group selected, const ReadInputs& inputs,
+                  ReadOutcome& outcome) {
+    exchange.waiter().sleep(kSettleMs);
     if (selected == Group::Energy) {
-        outcome.energy = readEnergy(exchange, inputs.energy);
+        readEnergy(exchange, inputs.energy, outcome.energy.emplace());
         exchange.waiter().processPendingMessages();
-        if (!outcome.energy->ok()) return outcome;
+        if (!outcome.energy->ok()) return;
     }
     if (selected == Group::Time) {
         outcome.clock = readClock(exchange);  // nothing is read after the clock
-        return outcome;
+        return;
     }
     if (selected == Group::Tariff) {
         outcome.tariffs =
             tariff::readTariffs(exchange, inputs.tariffs.schedule, inputs.tariffs.days);
-        if (!outcome.tariffs->goesOn) return outcome;
+        if (!outcome.tariffs->goesOn) return;
     }
     if (selected == Group::Event) outcome.events = readEvents(exchange);
-    return outcome;
 }
 
 // The clock, then the DST permission, one attempt each; the second goes even when the

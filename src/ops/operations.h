@@ -72,6 +72,10 @@ struct ReadInputs {
 // The Read operation: the groups selected or batched, in their order. An energy group that
 // fails ends it; so does the clock group, and the tariff group unless only zone maps failed.
 ReadOutcome readSelected(link::Exchange& exchange, Group selected, const ReadInputs& inputs = {});
+// The same into outcome, as it reads: a line that goes away still ends it with the error,
+// and outcome keeps what came before (the energy group's as readEnergy keeps it).
+void readSelected(link::Exchange& exchange, Group selected, const ReadInputs& inputs,
+                  ReadOutcome& outcome);
 
 // What the Write operation sends, as the user gave it.
 struct WriteInputs {

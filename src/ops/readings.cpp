@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/comm_error.h"
 #include "link/outcome_texts.h"
 #include "link/waiter.h"
 #include "ops/retry.h"
@@ -39,22 +40,34 @@ bool keepMonths(const EnergyRequest& request, EnergyOutcome& outcome) {
 // Each attempt lets the window breathe and waits the reply wait first; a month that fails three
 // times ends the month reads: it and the months after it are left out, named as unread.
 // False when the store failed, which ends the operation.
+// A line that goes away ends them the same way: the months read before it are kept all the
+// same, then the error goes on.
 bool readMonths(link::Exchange& exchange, const EnergyRequest& request, EnergyOutcome& outcome) {
-    for (int month = 1; month <= link::kMonthCount; ++month) {
-        link::Result<Counts> reply;
-        for (int attempt = 0; attempt < kAttempts && !reply.ok(); ++attempt) {
-            exchange.waiter().processPendingMessages();
-            exchange.waiter().sleep(exchange.waitMs());
-            reply = requestMonthEnd(exchange, month);
-            outcome.add(Command::ReadMonth, reply.check);
-            outcome.monthStatus = monthStatusText(reply.check);
+    int month = 1;
+    const auto leaveOut = [&] {
+        for (int unread = month; unread <= link::kMonthCount; ++unread)
+            outcome.unreadMonths << unread;
+    };
+    try {
+        for (; month <= link::kMonthCount; ++month) {
+            link::Result<Counts> reply;
+            for (int attempt = 0; attempt < kAttempts && !reply.ok(); ++attempt) {
+                exchange.waiter().processPendingMessages();
+                exchange.waiter().sleep(exchange.waitMs());
+                reply = requestMonthEnd(exchange, month);
+                outcome.add(Command::ReadMonth, reply.check);
+                outcome.monthStatus = monthStatusText(reply.check);
+            }
+            if (!reply.ok()) {
+                leaveOut();
+                break;
+            }
+            outcome.months[static_cast<size_t>(month - 1)] = reply.value;
         }
-        if (!reply.ok()) {
-            for (int unread = month; unread <= link::kMonthCount; ++unread)
-                outcome.unreadMonths << unread;
-            break;
-        }
-        outcome.months[static_cast<size_t>(month - 1)] = reply.value;
+    } catch (const comm::CommError&) {
+        leaveOut();
+        keepMonths(request, outcome);
+        throw;
     }
     return keepMonths(request, outcome);
 }
@@ -84,18 +97,20 @@ QString monthStatusText(Check check) {
     return {};
 }
 
+namespace {
+
 // The months first, then the active counters, then, on a model that has them, the reactive
 // ones; the last counter read decides how the group ended.
-EnergyOutcome readEnergy(link::Exchange& exchange, const EnergyRequest& request) {
-    EnergyOutcome outcome;
+void readEnergyGroup(link::Exchange& exchange, const EnergyRequest& request,
+                     EnergyOutcome& outcome) {
     outcome.operation = link::Operation::ReadEnergy;
-    if (request.months && !readMonths(exchange, request, outcome)) return outcome;
+    if (request.months && !readMonths(exchange, request, outcome)) return;
     auto last = readCounts(exchange, EnergyKind::Active, outcome);
     if (last.ok()) outcome.active = last.value;
     if (!request.model) {
         outcome.status = Status::Garbled;
         outcome.error = notValidInteger(kNoModel);
-        return outcome;
+        return;
     }
     if (*request.model > kReactiveModels) {
         exchange.waiter().sleep(exchange.waitMs());
@@ -104,7 +119,24 @@ EnergyOutcome readEnergy(link::Exchange& exchange, const EnergyRequest& request)
     }
     outcome.countersRead = last.ok();
     outcome.status = last.ok() && outcome.unreadMonths.isEmpty() ? Status::Done : Status::NoLink;
+}
+
+}  // namespace
+
+EnergyOutcome readEnergy(link::Exchange& exchange, const EnergyRequest& request) {
+    EnergyOutcome outcome;
+    readEnergy(exchange, request, outcome);
     return outcome;
+}
+
+void readEnergy(link::Exchange& exchange, const EnergyRequest& request, EnergyOutcome& outcome) {
+    try {
+        readEnergyGroup(exchange, request, outcome);
+    } catch (const comm::CommError& error) {
+        outcome.status = Status::PortFailed;
+        outcome.error = QString::fromStdString(error.what());
+        throw;
+    }
 }
 
 QString unreadMonthsText(const QList<int>& months) {

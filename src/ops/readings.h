@@ -53,6 +53,10 @@ struct EnergyOutcome : link::Outcome {
 };
 
 EnergyOutcome readEnergy(link::Exchange& exchange, const EnergyRequest& request);
+// The same into outcome, as it reads. A line that goes away (comm::CommError) still ends it
+// with the error, but outcome keeps what was read (status PortFailed, the error's text), with
+// the months not read named and the month-end readings read handed to the keeper.
+void readEnergy(link::Exchange& exchange, const EnergyRequest& request, EnergyOutcome& outcome);
 
 // One day's profile. Status Absent when the meter holds none; the words when it did.
 // The words go to the keeper (stored: whether it stored them); what it said goes into the

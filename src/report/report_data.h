@@ -23,6 +23,8 @@ struct ReportData {
     std::optional<ops::EnergyOutcome> energy;  // counters and the month-end readings
     std::optional<ops::EventsOutcome> events;
     std::optional<ops::ProfileOutcome> profile;  // the chosen day
+    QDate profileDay;                            // the day asked for
+    std::optional<QString> lineLost;             // why the readings broke off, when they did
 };
 
 }  // namespace vilt::report

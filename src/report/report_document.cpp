@@ -6,7 +6,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
+#include <algorithm>
 
 #include "link/outcome_texts.h"
 #include "ops/events.h"
@@ -56,6 +61,11 @@ QString identitySection(const ReportData& data) {
     return html + QStringLiteral("</table>");
 }
 
+QString lineLostNote(const ReportData& data) {
+    if (!data.lineLost) return QString();
+    return QStringLiteral("<p><i>Чтение прервано: %1</i></p>").arg(escaped(*data.lineLost));
+}
+
 QString clockSection(const ReportData& data) {
     QString html = QStringLiteral("<h2>Часы счетчика</h2>");
     if (!data.clockOffset || !data.clock) return html + notRead(data.clock);
@@ -88,12 +98,20 @@ QString tableHead(const QStringList& names) {
 QString energySection(const ReportData& data) {
     QString html = QStringLiteral("<h2>Энергия по тарифам</h2>");
     const auto& energy = data.energy;
-    if (!energy || !energy->active) return html + notRead(energy);
-    html += tableHead({QString(), "Т1", "Т2", "Т3", "Т4", "Всего"});
-    html += countsRow(QStringLiteral("Активная, кВт·ч"), *energy->active, true);
-    if (energy->reactive)
-        html += countsRow(QStringLiteral("Реактивная, квар·ч"), *energy->reactive, true);
-    html += QStringLiteral("</table>");
+    if (!energy) return html + notRead(energy);
+    if (energy->active) {
+        html += tableHead({QString(), "Т1", "Т2", "Т3", "Т4", "Всего"});
+        html += countsRow(QStringLiteral("Активная, кВт·ч"), *energy->active, true);
+        if (energy->reactive)
+            html += countsRow(QStringLiteral("Реактивная, квар·ч"), *energy->reactive, true);
+        html += QStringLiteral("</table>");
+    } else {
+        html += notRead(energy);
+        // The month-end readings come first: those read before the failure are shown.
+        if (std::none_of(energy->months.begin(), energy->months.end(),
+                         [](const auto& counts) { return counts.has_value(); }))
+            return html;
+    }
 
     html += QStringLiteral("<h2>Показания на конец месяцев, кВт·ч</h2>");
     html += tableHead({QStringLiteral("Месяц"), "Т1", "Т2", "Т3", "Т4"});
@@ -151,6 +169,28 @@ QString profileSection(const ReportData& data, int chartWidth) {
     return html + QStringLiteral("<p><img src='%1' width='%2'></p>").arg(kChartName).arg(chartWidth);
 }
 
+// A paragraph that would run over a page's edge starts the next page instead. Drawn in
+// two pieces, its last line above the edge would be drawn on the next page too, hidden by the
+// clip but still in the file's text (the layout draws one line above a clip), so the reader
+// of the text, a search or a copy, would find it twice. Tables break between rows by
+// themselves, and a paragraph longer than a page stays as it is.
+void keepParagraphsWhole(QTextDocument& document, double pageHeight) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (QTextCursor(block).currentTable()) continue;
+        document.documentLayout()->blockBoundingRect(block);  // lays it out
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2) continue;
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        const double top = layout->position().y() + layout->lineAt(0).y();
+        const double bottom = layout->position().y() + last.y() + last.height();
+        if (bottom - top >= pageHeight || int(top / pageHeight) == int(bottom / pageHeight))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
 void prepare(QTextDocument& document, const ReportData& data, int chartWidth) {
     QFont font = document.defaultFont();
     font.setPointSize(10);
@@ -173,8 +213,9 @@ void paintReport(QPagedPaintDevice& device, const ReportData& data) {
     const double footer = dpi * 0.4;
     document.documentLayout()->setPaintDevice(&device);
     document.setPageSize(QSizeF(page.width(), page.height() - footer));
-    const int pages = document.pageCount();
     const double height = page.height() - footer;
+    keepParagraphsWhole(document, height);
+    const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
         if (p > 0) device.newPage();
         painter.save();
@@ -189,14 +230,28 @@ void paintReport(QPagedPaintDevice& device, const ReportData& data) {
 
 QString reportHtml(const ReportData& data, int chartWidth) {
     return QStringLiteral("<h1>Отчёт о посещении счетчика № %1</h1>").arg(data.factory) +
-           identitySection(data) + clockSection(data) + energySection(data) +
+           identitySection(data) + lineLostNote(data) + clockSection(data) + energySection(data) +
            journalsSection(data) + profileSection(data, chartWidth);
+}
+
+namespace {
+
+QString notSaved(const QString& path, const QSaveFile& file) {
+    return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+}
+
+}  // namespace
+
+std::optional<QString> checkReportPath(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return notSaved(path, file);
+    file.cancelWriting();
+    return std::nullopt;
 }
 
 std::optional<QString> writeReportPdf(const QString& path, const ReportData& data) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return notSaved(path, file);
     {
         QPdfWriter writer(&file);
         writer.setResolution(kResolution);
@@ -206,8 +261,7 @@ std::optional<QString> writeReportPdf(const QString& path, const ReportData& dat
         writer.setCreator(QStringLiteral("vilt-service"));
         paintReport(writer, data);
     }
-    if (!file.commit())
-        return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+    if (!file.commit()) return notSaved(path, file);
     return std::nullopt;
 }
 

@@ -20,6 +20,11 @@ inline const QString kChartName = QStringLiteral("profile-chart.png");
 // with its number at the foot.
 void paintReport(QPagedPaintDevice& device, const ReportData& data);
 
+// Whether a report can be written at path, tried before anything is read for it: a file is
+// made beside it and removed again, so a file already there stays as it was. The reason
+// when it cannot, in writeReportPdf's words.
+std::optional<QString> checkReportPath(const QString& path);
+
 // Writes the report as a PDF file, whole or not at all; the reason when it could not.
 std::optional<QString> writeReportPdf(const QString& path, const ReportData& data);
 

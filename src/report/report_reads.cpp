@@ -22,9 +22,11 @@ ReportData readForReport(station::Station& station, const ReportRequest& request
     const station::VisitOutcome read = station.readInSession(plan, request.factory);
     data.clock = read.reads.clock;
     data.clockOffset = read.clockOffset;
-    data.energy = read.reads.energy;
+    data.energy = read.reads.energy ? read.reads.energy : read.cutShort.energy;
     data.events = read.reads.events;
     data.profile = read.profile;
+    data.profileDay = request.day;
+    if (read.status == link::Status::PortFailed) data.lineLost = read.error;
     data.readAt = QDateTime::currentDateTime();
     return data;
 }
@@ -44,7 +46,11 @@ QStringList reportFailures(const ReportData& data) {
         station::addEventsFault(result, *data.events);
     else
         result.add(QStringLiteral("events"), QStringLiteral("события: не прочитаны"));
-    if (data.profile) station::addProfileFault(result, *data.profile);
+    if (data.profile)
+        station::addProfileFault(result, *data.profile);
+    else if (data.profileDay.isValid())
+        result.add(QStringLiteral("profile"), QStringLiteral("профиль: не прочитан"));
+    if (data.lineLost) result.add(QStringLiteral("port-lost"), *data.lineLost);
     return result.faultTexts();
 }
 

@@ -51,7 +51,8 @@ class Station {
     VisitOutcome visit(const Plan& plan, const Settings& settings,
                        VisitObserver* observer = nullptr);
     // The plan's readings in the session already open (the visit report's): no dial, no
-    // session, no close. factory: the number the readings are stored under.
+    // session, no close. factory: the number the readings are stored under. A line that goes
+    // away ends them with status PortFailed; the readings before it stay in the outcome.
     VisitOutcome readInSession(const Plan& plan, qint64 factory, VisitObserver* observer = nullptr);
 
     link::Exchange& exchange() { return m_exchange; }

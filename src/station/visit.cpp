@@ -66,9 +66,14 @@ VisitOutcome Station::visit(const Plan& plan, const Settings& settings, VisitObs
     return outcome;
 }
 
+// A line that goes away ends the readings, not the report: what came before it is returned.
 VisitOutcome Station::readInSession(const Plan& plan, qint64 factory, VisitObserver* watcher) {
     VisitOutcome outcome;
-    readGroups(plan, factory, outcome, watcher ? *watcher : nobody());
+    try {
+        readGroups(plan, factory, outcome, watcher ? *watcher : nobody());
+    } catch (const comm::CommError& error) {
+        outcome.fail(link::Status::PortFailed, QString::fromStdString(error.what()));
+    }
     return outcome;
 }
 
@@ -83,7 +88,13 @@ void Station::readGroups(const Plan& plan, qint64 factory, VisitOutcome& outcome
         ops::ReadInputs inputs;
         inputs.energy = {plan.months, std::nullopt, monthKeeper(plan.archive, factory)};
         if (m_identity) inputs.energy.model = m_identity->model;
-        const ops::ReadOutcome read = ops::readSelected(m_exchange, group, inputs);
+        ops::ReadOutcome read;
+        try {
+            ops::readSelected(m_exchange, group, inputs, read);
+        } catch (const comm::CommError&) {
+            outcome.cutShort = read;
+            throw;
+        }
         take(outcome.reads, read);
         observer.read(read);
         if (read.firstFailure()) outcome.fail(link::Status::NoLink);

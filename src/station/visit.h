@@ -44,6 +44,9 @@ struct VisitOutcome : link::Outcome {
     std::optional<dialup::DialOutcome> dial;
     std::optional<link::SessionOutcome> session;
     ops::ReadOutcome reads;                      // energy, clock and journals, as read
+    // What the group under way had read when the line went away (the month-end readings
+    // before it): for the report, which shows all it has; a visit's result goes by the line.
+    ops::ReadOutcome cutShort;
     std::optional<ops::ProfileOutcome> profile;  // the plan's day
     std::optional<qint64> clockOffset;           // the meter's clock minus this computer's, seconds
     std::optional<link::Outcome> clockSet;

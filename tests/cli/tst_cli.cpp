@@ -21,11 +21,14 @@ QStringList meterArguments(const QStringList& faults = {}) {
     return args;
 }
 
-// vilt-cli with VILT_PASSWORD as given (unset when null) and input on its standard input.
-Run runWithInput(const QStringList& arguments, const QString& variable, const QByteArray& input) {
+// vilt-cli with the variable (VILT_PASSWORD unless named) as given (unset when null) and
+// input on its standard input.
+Run runWithInput(const QStringList& arguments, const QString& variable, const QByteArray& input,
+                 const QString& name = QStringLiteral("VILT_PASSWORD")) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("VILT_PASSWORD");
-    if (!variable.isNull()) environment.insert("VILT_PASSWORD", variable);
+    environment.remove("VILT_NEW_PASSWORD");
+    if (!variable.isNull()) environment.insert(name, variable);
     QProcess cli;
     cli.setProcessEnvironment(environment);
     cli.start(test::programFromEnv("VILT_CLI"), arguments);
@@ -123,7 +126,10 @@ class TstCli : public QObject {
                                                << "password" << 1 << refused;
         QTest::newRow("password refused") << "20 password"
                                           << "password" << 1 << refused;
-        // A failed login response ends the attempts; the status keeps its cause.
+        // A garbled login response is asked for again in the next attempt; garbled in all
+        // three, the status keeps its cause.
+        QTest::newRow("garbled login reply once") << "20 crc 0 1"
+                                                  << "password" << 0 << "";
         QTest::newRow("garbled login reply")
             << "20 crc"
             << "password" << 1 << "     Нет связи       (не совпа СRC)";
@@ -194,7 +200,7 @@ class TstCli : public QObject {
         QTest::newRow("password with a blank")
             << QStringList{"--mode", "password", "--password", " 5", "identify"} << "--password";
         QTest::newRow("new password with a blank")
-            << QStringList{"password", "write", " 5"} << "whole number";
+            << QStringList{"password", "write", " 5"} << "не целое число";
         QTest::newRow("speed with a blank")
             << QStringList{"--speed", " 2400", "identify"} << "--speed";
         QTest::newRow("speed write with a plus")
@@ -215,6 +221,39 @@ class TstCli : public QObject {
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(err), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
+    }
+
+    // What a usage error echoes of its input cannot steer the terminal: control characters
+    // come escaped, and a value as long as a whole file is cut to its beginning.
+    void usageErrorsShowInputSafely_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("err");
+        const QString huge(100000, QLatin1Char('7'));
+        QTest::newRow("option value")
+            << QStringList{"--speed", "\x1b[2J\x07", "identify"} << "--speed: '\\x1b[2J\\x07'";
+        QTest::newRow("command") << QStringList{"frob\x1bnicate"} << "'frob\\x1bnicate'";
+        QTest::newRow("command's argument")
+            << QStringList{"speed", "write", "\x1b]0;title\x07"} << "'\\x1b]0;title\\x07'";
+        QTest::newRow("port") << QStringList{"--port", "/nonexistent/\x1b[31m", "identify"}
+                              << "/nonexistent/\\x1b[31m";
+        QTest::newRow("long option value")
+            << QStringList{"--factory", huge, "identify"} << "--factory: '" + huge.left(100);
+        QTest::newRow("long argument")
+            << QStringList{"speed", "write", huge} << "got '" + huge.left(100);
+        QTest::newRow("long words with blanks")
+            << QStringList{"clock", "write", QString(20000, QLatin1Char(' ')) + huge}
+            << "got '    ";
+    }
+    void usageErrorsShowInputSafely() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, err);
+        const Run run = runCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        const QString message = run.err.section('\n', 0, 0);
+        QVERIFY2(message.contains(err), qPrintable(message.left(300)));
+        QVERIFY2(message.size() < 1200, qPrintable(message.left(300)));
+        for (const QChar c : run.err)
+            QVERIFY2(c == '\n' || (c >= ' ' && c != '\x7f'), qPrintable(message.left(300)));
     }
 
     // A mistyped password is refused without a trace of it, in either form of the option.
@@ -324,6 +363,72 @@ class TstCli : public QObject {
         QVERIFY2(run.err.contains(err.replace("FILE", path)), qPrintable(run.err));
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out.isEmpty(), exitCode != 0);
+        QVERIFY(!run.err.contains("987654321"));
+    }
+
+    // The new password of `password write` comes from the same kinds of source as the
+    // login's: the argument, standard input, a file or the environment. The meter holds it
+    // afterwards; a source that holds no whole number is a usage error that names the source
+    // and never shows what it held, and nothing reaches the meter.
+    void newPasswordSources_data() {
+        QTest::addColumn<QStringList>("arguments");  // after password write; FILE: the file
+        QTest::addColumn<QByteArray>("file");       // null: no file made
+        QTest::addColumn<QString>("variable");      // VILT_NEW_PASSWORD; null: unset
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("err");  // empty: the meter holds 7777 afterwards
+        const QString none;
+        QTest::newRow("argument") << QStringList{"7777"} << QByteArray() << none << QByteArray()
+                                  << "";
+        QTest::newRow("standard input") << QStringList{"-"} << QByteArray() << none
+                                        << QByteArray("7777\r\n") << "";
+        QTest::newRow("file") << QStringList{"--file", "FILE"} << QByteArray("7777\n9\n")
+                              << none << QByteArray() << "";
+        QTest::newRow("environment") << QStringList() << QByteArray() << "7777" << QByteArray()
+                                     << "";
+        QTest::newRow("argument before the environment")
+            << QStringList{"7777"} << QByteArray() << "1" << QByteArray() << "";
+        QTest::newRow("bad argument") << QStringList{"x987654321"} << QByteArray() << none
+                                      << QByteArray() << "новый пароль в аргументе";
+        QTest::newRow("bad standard input")
+            << QStringList{"-"} << QByteArray() << none << QByteArray("987654321x\n")
+            << "новый пароль в первой строке стандартного ввода";
+        QTest::newRow("nothing on standard input") << QStringList{"-"} << QByteArray() << none
+                                                   << QByteArray() << "стандартного ввода";
+        QTest::newRow("bad file") << QStringList{"--file", "FILE"} << QByteArray(" 987654321\n")
+                                  << none << QByteArray() << "новый пароль в файле «FILE»";
+        QTest::newRow("missing file") << QStringList{"--file", "FILE"} << QByteArray() << none
+                                      << QByteArray() << "не прочитать файл нового пароля «FILE»";
+        QTest::newRow("bad environment") << QStringList() << QByteArray() << "987654321 "
+                                         << QByteArray() << "новый пароль в VILT_NEW_PASSWORD";
+        QTest::newRow("no source") << QStringList() << QByteArray() << none << QByteArray()
+                                   << "нет нового пароля";
+        QTest::newRow("too many arguments") << QStringList{"7777", "7777"} << QByteArray() << none
+                                            << QByteArray() << "password write:";
+    }
+    void newPasswordSources() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, err);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("new-password");
+        if (!file.isNull()) {
+            QFile made(path);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+            made.write(file);
+        }
+        arguments.replaceInStrings("FILE", path);
+        test::SimProcess sim(meterArguments());
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+        const Run run = runWithInput(QStringList{"--port", sim.slavePath(), "--mode", "factory",
+                                                 "--factory", "12345", "password", "write"} +
+                                         arguments,
+                                     variable, input, "VILT_NEW_PASSWORD");
+        QVERIFY2(run.err.contains(err.replace("FILE", path)), qPrintable(run.err));
+        QCOMPARE(run.exitCode, err.isEmpty() ? 0 : 2);
+        QCOMPARE(sim.ask("get password"), err.isEmpty() ? "OK 7777" : "OK 4321");
         QVERIFY(!run.err.contains("987654321"));
     }
 

@@ -2,7 +2,8 @@
 // go wrong, one cell a run. A cell is right when the command either read everything (exit 0,
 // the same output as with no fault) or failed and said so (exit status not 0, a reason on
 // standard error). Success with something missing or different is wrong, and so is a failure
-// without a word. The figures are printed; every cell must be right.
+// without a word. The writing commands the same, judged by what the meter holds afterwards.
+// The figures are printed; every cell must be right.
 
 #include <QtTest>
 
@@ -34,11 +35,60 @@ const QStringList kFaults = {"silent",     "crc",        "code",      "extra",
                              "missing",    "split 600",  "delay 400", "silent 0 1",
                              "crc 0 2",    "missing 0 3"};
 
+// The writing commands: where the fault goes (the write's own code), what the meter is asked
+// afterwards, and what it holds once the write took (empty: anything but what it held).
+struct Write {
+    QString name;
+    QStringList arguments;
+    QString code;
+    QString query;
+    QString written;
+};
+
+const QList<Write>& writes() {
+    static const QList<Write> list = {
+        {"clock write", {"clock", "write", "2027-01-01 09:05:07"}, "11", "clock",
+         "2027-01-01 09:0"},
+        {"clock sync", {"clock", "sync"}, "11", "clock",
+         QDate::currentDate().toString(Qt::ISODate)},
+        {"dst write", {"dst", "write", "off"}, "0f", "dst", "0"},
+        {"place write", {"place", "write", "ТП-20"}, "19", "place", "ТП-20"},
+        {"reset", {"reset"}, "23", "resets", "1"},
+        {"password write", {"password", "write", "7777"}, "21", "password", "7777"},
+        {"speed write", {"speed", "write", "9600"}, "1d", "speed", "2"},
+        {"limits write", {"limits", "write", "--power", "1"}, "2c", "limits", ""},
+        {"calib write", {"calib", "write", "+3"}, "28", "calibration", ""},
+        {"serial write", {"serial", "write", "4242"}, "6f", "serial", "4242"},
+        {"out512", {"out512"}, "15", "out512", "1"},
+    };
+    return list;
+}
+
+// Every way a reply goes wrong that the virtual meter plays, always and only once.
+const QStringList kWriteFaults = {"silent",     "crc",      "code",        "extra",     "missing",
+                                  "ack",        "otherack", "delay 400",   "split 600", "password",
+                                  "silent 0 1", "crc 0 1",  "missing 0 1", "ack 0 1"};
+
+// A reply the meter sent, lost or garbled on the way: the meter did what it was asked.
+bool replyLost(const QString& fault) {
+    return !fault.startsWith("ack") && !fault.startsWith("otherack") && fault != "password";
+}
+
 enum class Cell { Read, Told, Wrong };
 
 Cell judge(const test::CliRun& run, const test::CliRun& clean) {
     if (run.exitCode == 0) return run.out == clean.out ? Cell::Read : Cell::Wrong;
     return run.exitCode > 0 && !run.err.isEmpty() ? Cell::Told : Cell::Wrong;
+}
+
+// A write is right when it says what the meter holds: done (exit 0) only when the meter
+// took it, and a failure for a write the meter took only when it says it is not confirmed
+// (a reply that says the meter refused is the meter's word, whatever it did).
+Cell judgeWrite(const test::CliRun& run, bool took, const QString& fault) {
+    if (run.exitCode == 0) return took ? Cell::Read : Cell::Wrong;
+    if (run.exitCode < 0 || run.err.isEmpty()) return Cell::Wrong;
+    if (took && replyLost(fault) && !run.err.contains("не подтверждена")) return Cell::Wrong;
+    return Cell::Told;
 }
 
 struct Tally {
@@ -106,6 +156,32 @@ class TstCliFaults : public QObject, private test::CliFixture {
                 }
             }
             qInfo().noquote() << tally.line(command.name);
+        }
+        QVERIFY2(all.wrong == 0, qPrintable(all.wrongCells.join("; ")));
+    }
+
+    // Each writing command against each fault on its own reply, on a meter started afresh
+    // for the cell, so what it holds afterwards is the cell's alone.
+    void writingCommands() {
+        Tally all;
+        for (const Write& write : writes()) {
+            Tally tally;
+            for (const QString& fault : kWriteFaults) {
+                startMeter({"--password", "4321", "--clock", "2010-01-01 00:00:00"});
+                const QString before = meter(write.query);
+                QVERIFY(m_sim->control(QStringLiteral("fault %1 %2").arg(write.code, fault)));
+                const test::CliRun run = cli(write.arguments);
+                const QString after = meter(write.query);
+                const bool took =
+                    write.written.isEmpty() ? after != before : after.startsWith(write.written);
+                const Cell cell = judgeWrite(run, took, fault);
+                const QString where =
+                    QStringLiteral("%1 / %2 %3 (%4 → %5: %6)")
+                        .arg(write.name, write.code, fault, before, after, run.err.simplified());
+                tally.add(cell, where);
+                all.add(cell, where);
+            }
+            qInfo().noquote() << tally.line(write.name);
         }
         QVERIFY2(all.wrong == 0, qPrintable(all.wrongCells.join("; ")));
     }

@@ -1,5 +1,6 @@
 // The exchange commands of vilt-cli against the virtual meter server: each changes the
-// meter's state, and a failed exchange ends with "Нет связи !!!" and exit status 1.
+// meter's state, and a failed exchange ends with "Нет связи !!!" (a write the meter may have
+// taken with "Запись не подтверждена…") and exit status 1.
 
 #include <QtTest>
 
@@ -81,6 +82,15 @@ class TstCliOperations : public QObject, private test::CliFixture {
         const test::CliRun login = cli({"--mode", "password", "--password", "777", "identify"});
         QCOMPARE(login.exitCode, 0);
         QVERIFY(login.out.contains("ТП-20"));
+
+        // The acknowledgement lost: a login with the new password shows the meter took it.
+        QVERIFY(m_sim->control("fault 21 silent"));
+        const test::CliRun lost = cli({"--mode", "password", "--password", "777", "password",
+                                       "write", "888"});
+        QCOMPARE(lost.err, QString());
+        QCOMPARE(lost.out, QStringLiteral("Смена пароля произошло"));
+        QCOMPARE(lost.exitCode, 0);
+        QCOMPARE(meter("password"), QStringLiteral("888"));
     }
 
     void failedExchanges_data() {
@@ -88,6 +98,7 @@ class TstCliOperations : public QObject, private test::CliFixture {
         QTest::addColumn<QStringList>("command");
         QTest::addColumn<QString>("err");
         const QString noLink = "Нет связи !!!";
+        const QString unconfirmed = "Запись не подтверждена: счётчик мог её принять";
         QTest::newRow("clock read") << "10 crc" << QStringList{"clock", "read"} << noLink;
         QTest::newRow("clock write")
             << "11 ack" << QStringList{"clock", "write", "2027-01-01 09:05:07"} << noLink;
@@ -96,9 +107,15 @@ class TstCliOperations : public QObject, private test::CliFixture {
         QTest::newRow("events read, every reply late")
             << "14 delay 1600" << QStringList{"events", "read"} << noLink;
         QTest::newRow("place write")
-            << "19 missing" << QStringList{"place", "write", "A"} << noLink;
+            << "19 missing" << QStringList{"place", "write", "A"} << unconfirmed;
         QTest::newRow("reset") << "23 ack" << QStringList{"reset"} << noLink;
-        QTest::newRow("speed") << "1d code" << QStringList{"speed", "write", "4800"} << noLink;
+        QTest::newRow("speed") << "1d code" << QStringList{"speed", "write", "4800"}
+                               << unconfirmed;
+        QTest::newRow("speed refused") << "1d ack" << QStringList{"speed", "write", "4800"}
+                                       << noLink;
+        QTest::newRow("password, acknowledgement and the login's challenge lost")
+            << "21 silent;1c silent" << QStringList{"password", "write", "5"}
+            << "Смена пароля не подтверждена: счётчик мог принять новый пароль\nНет связи !!!";
         QTest::newRow("password") << "21 ack" << QStringList{"password", "write", "5"}
                                   << "Смена пароля НЕ произошло!!!\nНет связи !!!";
         QTest::newRow("garbled clock")
@@ -108,7 +125,8 @@ class TstCliOperations : public QObject, private test::CliFixture {
         QFETCH(QString, fault);
         QFETCH(QStringList, command);
         QFETCH(QString, err);
-        if (fault != "none") QVERIFY(m_sim->control("fault " + fault));
+        if (fault != "none")
+            for (const QString& each : fault.split(';')) QVERIFY(m_sim->control("fault " + each));
         QVERIFY(m_sim->control("set clockbytes 05302403091226"));
         const test::CliRun run = cli(command);
         QCOMPARE(run.exitCode, 1);

@@ -41,12 +41,39 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 // The archive is the default file in the test's folder unless a command names another; a
 // listing runs without a meter and never opens a port.
 class TstCliReadings : public QObject, private test::CliFixture {
     Q_OBJECT
+
+    // vilt-cli against the meter, whose line is pulled once the trace shows a request
+    // holding what (the virtual meter goes away, as an adapter pulled out).
+    test::CliRun pulledAt(const QString& what, const QStringList& command) {
+        const QString trace = inDir("trace.txt");
+        const auto pull = [&] {
+            QDeadlineTimer deadline(20000);
+            while (!deadline.hasExpired()) {
+                QFile file(trace);
+                if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(
+                                                          QRegularExpression(" > .*" + what)))
+                    break;
+                QThread::msleep(5);
+            }
+            m_sim.reset();
+        };
+        const QStringList connection{"--port",    m_sim->slavePath(), "--timeout",
+                                     "60",        "--mode",           "factory",
+                                     "--factory", "12345",            "--trace-file",
+                                     trace};
+        return test::runCli(connection + command, pull);
+    }
 
     // The meter's clock decides which days hold a profile.
     void startMeter(const QString& clock = QStringLiteral("2010-03-05 12:00:00")) {
@@ -165,9 +192,70 @@ class TstCliReadings : public QObject, private test::CliFixture {
         text = pdfText(pdf);
         QVERIFY2(text.contains("Журналы событий Не прочитано"), qPrintable(text));
 
-        QCOMPARE(cli({"report", inDir("missing/visit.pdf"), "--day", "2010-03-04"}).exitCode, 2);
+        // The file is tried before the port is opened (here: a port that is not there), and
+        // the report already written stays as it was.
+        const QByteArray written = readAll(pdf);
+        for (const QString& path : {inDir("missing/visit.pdf"), inDir("")}) {
+            run = here({"report", path, "--day", "2010-03-04"});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.startsWith("Не удалось сохранить файл " + path), qPrintable(run.err));
+        }
+        run = here({"report", pdf});  // the file may be replaced: the port's failure is told
+        QVERIFY2(!run.err.isEmpty() && !run.err.startsWith("Не удалось"), qPrintable(run.err));
+        QCOMPARE(readAll(pdf), written);
+        QCOMPARE(QDir(inDir("")).entryList({"visit*"}, QDir::Files), QStringList{"visit.pdf"});
         QCOMPARE(cli({"report", pdf, "--day", "04.03.2010"}).exitCode, 2);
         QCOMPARE(cli({"report"}).exitCode, 2);
+    }
+
+    // The adapter pulled while a reply is awaited (the meter is slow to answer, so the pull
+    // comes while the command waits): what was read before is printed and stored, what was
+    // not is named, and the exit status is that of a lost link.
+    void lineLostMidMonths() {
+        startMeter();
+        QVERIFY(m_sim->control("set month 7 70000 0 0 7"));
+        QVERIFY(m_sim->control("fault 16 delay 800"));
+        const test::CliRun run =
+            pulledAt("month 8 ", {"--archive", inDir("a.db"), "energy", "read", "--months"});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList printed = run.out.trimmed().split('\n');
+        QCOMPARE(printed.size(), 7);
+        QCOMPARE(printed[6], QStringLiteral("Конец месяца 7, кВт*ч: Т1 700, Т2 0, Т3 0, Т4 0.07"));
+        QCOMPARE(run.err.trimmed().split('\n'),
+                 QStringList({"Не прочитаны месяцы: 8, 9, 10, 11, 12",
+                              "Не прочитаны счётчики энергии",
+                              "Устройство порта отключено (Error: -1)"}));
+        const test::CliRun stored =
+            here({"--json", "--archive", inDir("a.db"), "archive", "months", "--factory", "12345"});
+        QCOMPARE(stored.exitCode, 0);
+        const QJsonArray rows = json(stored.out)["rows"].toArray();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject months = rows[0]["months"].toObject();
+        QCOMPARE(compact(months["7"]), QByteArray("[700,0,0,0.07]"));
+        QCOMPARE(compact(months["8"]), QByteArray("[null,null,null,null]"));
+    }
+
+    // The same in the report's readings, pulled in the journals: the report is written with
+    // the counters, the month-end readings and the clock, and says what broke off and what
+    // did not come.
+    void lineLostMidReport() {
+        startMeter();
+        QVERIFY(m_sim->control("set month 7 70000 0 0 7"));
+        QVERIFY(m_sim->control("fault 14 delay 800"));
+        const QString pdf = inDir("visit.pdf");
+        const test::CliRun run = pulledAt("RxdRdEvent", {"--archive", inDir("a.db"), "report",
+                                                         pdf, "--day", "2010-03-04"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.trimmed(), "Отчёт сохранён: " + pdf);
+        QCOMPARE(run.err.trimmed().split('\n'),
+                 QStringList({"события: не прочитаны", "профиль: не прочитан",
+                              "Устройство порта отключено (Error: -1)"}));
+        const QString text = pdfText(pdf);
+        for (const char* shown : {"Чтение прервано: Устройство порта отключено",
+                                     "Время счетчика", "Активная, кВт·ч", "июль", "0,07",
+                                     "Журналы событий Не прочитано"})
+            QVERIFY2(text.contains(QString::fromUtf8(shown)),
+                     qPrintable(QString::fromUtf8(shown) + " in: " + text));
     }
 
     // --months stores the twelve month-end readings in the archive, in the current folder

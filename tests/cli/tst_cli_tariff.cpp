@@ -401,7 +401,10 @@ class TstCliTariff : public QObject, private test::CliFixture {
             << "fault 03 ack" << QStringList{"Календарь не записан", noLink} << true;
         QTest::newRow("write: season 2 unconfirmed")
             << "write"
-            << "fault 07 silent 0 2" << QStringList{"Не записаны сезоны: 1, 2", noLink} << false;
+            << "fault 07 silent 0 2"
+            << QStringList{"Не записаны сезоны: 1, 2",
+                           "Запись не подтверждена: счётчик мог её принять"}
+            << false;
     }
     void meterFailures() {
         QFETCH(QString, command);

@@ -148,30 +148,43 @@ class TstSession : public QObject {
         QCOMPARE(outcome.steps.last(), Step({Command::Login, Check::Ok, 12345}));
     }
 
-    // A failed login response ends the session at once: the port is closed, no further
-    // attempt runs, and the status keeps the cause.
+    // A refused password ends the session at once; a garbled login response is asked for
+    // again, with a new challenge, up to the third attempt. Ended, the port is closed and the
+    // status keeps the cause.
     void failedLogin_data() {
         QTest::addColumn<FaultKind>("fault");
+        QTest::addColumn<int>("times");  // -1: every time
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("wrong password") << FaultKind::None << "999" << texts::kPasswordRefused;
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("status");  // empty: logged in
+        QTest::newRow("wrong password") << FaultKind::None << -1 << "999" << 1
+                                        << texts::kPasswordRefused;
         QTest::newRow("refused whatever the code")
-            << FaultKind::PasswordRefused << "1234" << texts::kPasswordRefused;
-        QTest::newRow("garbled response") << FaultKind::BadCrc << "1234" << texts::kWrongCrc;
-        QTest::newRow("wrong code") << FaultKind::WrongCode << "1234" << texts::kWrongCode;
+            << FaultKind::PasswordRefused << -1 << "1234" << 1 << texts::kPasswordRefused;
+        QTest::newRow("garbled every time") << FaultKind::BadCrc << -1 << "1234" << 3
+                                            << texts::kWrongCrc;
+        QTest::newRow("wrong code every time")
+            << FaultKind::WrongCode << -1 << "1234" << 3 << texts::kWrongCode;
+        QTest::newRow("silent every time")
+            << FaultKind::Silent << -1 << "1234" << 3 << texts::kWrongCount;
+        QTest::newRow("garbled once") << FaultKind::BadCrc << 1 << "1234" << 2 << QString();
+        QTest::newRow("garbled twice") << FaultKind::MissingByte << 2 << "1234" << 3 << QString();
     }
     void failedLogin() {
         QFETCH(FaultKind, fault);
+        QFETCH(int, times);
         QFETCH(QString, password);
+        QFETCH(int, attempts);
         QFETCH(QString, status);
         Rig rig;
-        rig.meter.setFault(0x20, Fault{fault});
+        rig.meter.setFault(0x20, Fault{fault, 0, times});
         const auto outcome = rig.open(link::AccessMode::WithPassword, 12345, password);
-        QVERIFY(outcome.result != 0);
-        QVERIFY(outcome.loginFailed);
-        QVERIFY(!rig.line.Enabled());
-        QCOMPARE(rig.meter.requests().size(), 3);  // identity, challenge, login: once
-        QCOMPARE(texts::failureText(outcome), status);
+        QCOMPARE(rig.meter.requests().size(), 3 * attempts);  // identity, challenge, login
+        QCOMPARE(outcome.loginFailed, !status.isEmpty());
+        QCOMPARE(rig.line.Enabled(), status.isEmpty());
+        QCOMPARE(outcome.result == 0, status.isEmpty());
+        if (!status.isEmpty()) QCOMPARE(texts::failureText(outcome), status);
+        else QCOMPARE(outcome.steps.last(), Step({Command::Login, Check::Ok, 12345}));
     }
 
     void passwordThatIsNotANumber() {

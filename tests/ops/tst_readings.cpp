@@ -267,22 +267,31 @@ class TstReadings : public QObject {
         QCOMPARE(rig.requests(kEnergy).size(), 0);
     }
 
-    // The line lost after the sixth month: none of this read's months is stored, so the row
-    // keeps the earlier read whole.
-    void monthsCutShortStoreNothing() {
+    // The line lost at the seventh month: the six read before it are stored all the same (a
+    // month-end reading is the meter's word for its month, whatever came after it), the rest
+    // keep what the archive held and are named as not read; the error still ends the group.
+    void monthsCutShortStoreWhatCame() {
         test::MeterRig rig;
         ArchiveRig store;
         QCOMPARE(store.archive->storeMonths(1, {{1, {900, 900, 900, 900}}, {7, {700, 700, 700, 700}}}).status,
                  archive::StoreStatus::Stored);
+        rig.meter.state().monthEnds[0][0] = {100, 200, 300, 400};
         rig.line.onRequest = [&](const QByteArray& request) {
             if (uint8_t(request[3]) == kMonth && request[4] == 7) rig.line.unplug();
         };
+        ops::EnergyOutcome outcome;
         QVERIFY_THROWS_EXCEPTION(
             comm::CommError,
-            ops::readEnergy(rig.exchange, {true, 6, station::monthKeeper(store.archive.get(), 1)}));
+            ops::readEnergy(rig.exchange, {true, 6, station::monthKeeper(store.archive.get(), 1)},
+                            outcome));
+        QCOMPARE(outcome.status, Status::PortFailed);
+        QVERIFY(!outcome.error.isEmpty());  // the port's words
+        QCOMPARE(outcome.unreadMonths, QList<int>({7, 8, 9, 10, 11, 12}));
+        QCOMPARE(outcome.months[0], (ops::Counts{100, 200, 300, 400}));
+        QVERIFY(!outcome.active);
         const auto rows = store.archive->months(1);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(*rows[0].active[size_t(archive::monthIndex(1, 1))], 9.0);
+        QCOMPARE(*rows[0].active[size_t(archive::monthIndex(1, 1))], 1.0);
         QCOMPARE(*rows[0].active[size_t(archive::monthIndex(7, 4))], 7.0);
     }
 

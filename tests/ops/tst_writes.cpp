@@ -163,9 +163,6 @@ class TstWrites : public QObject {
         QTest::newRow("acknowledged with 0xAA") << "123"
                                                 << "123" << FaultKind::OtherAck << Status::NoLink
                                                 << QStringList{texts::kPasswordNotChanged};
-        QTest::newRow("no answer") << "123"
-                                   << "123" << FaultKind::Silent << Status::NoLink
-                                   << QStringList{texts::kPasswordNotChanged};
     }
     void passwordNotChanged() {
         QFETCH(QString, first);
@@ -179,6 +176,86 @@ class TstWrites : public QObject {
         QCOMPARE(outcome.status, status);
         QCOMPARE(outcome.messages, messages);
         QCOMPARE(rig.requests(0x21).size(), status == Status::Refused ? 0 : 1);
+    }
+
+    // The meter took the new password but its acknowledgement was lost or garbled: a login
+    // with the new password settles it. Only a login that gets no clear answer leaves it
+    // unsettled, and then the user is told so, not that nothing changed.
+    void passwordAcknowledgementLost_data() {
+        QTest::addColumn<FaultKind>("ack");    // on the acknowledgement
+        QTest::addColumn<int>("loginCode");    // where the second fault goes, 0 for none
+        QTest::addColumn<FaultKind>("login");
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("failure");  // the text of a failure, none on success
+        QTest::newRow("lost, the login takes the new one")
+            << FaultKind::Silent << 0 << FaultKind::None << Status::Done
+            << texts::kPasswordChanged << QString();
+        QTest::newRow("garbled, the login takes the new one")
+            << FaultKind::BadCrc << 0 << FaultKind::None << Status::Done
+            << texts::kPasswordChanged << QString();
+        QTest::newRow("cut short, the login refuses the new one")
+            << FaultKind::MissingByte << 0x20 << FaultKind::PasswordRefused << Status::NoLink
+            << texts::kPasswordNotChanged << texts::kNoLink;
+        QTest::newRow("lost, no challenge")
+            << FaultKind::Silent << 0x1C << FaultKind::Silent << Status::NoLink
+            << texts::kPasswordNotConfirmed << texts::kNoLink;
+        QTest::newRow("lost, the login's answer garbled")
+            << FaultKind::WrongCode << 0x20 << FaultKind::BadCrc << Status::NoLink
+            << texts::kPasswordNotConfirmed << texts::kNoLink;
+    }
+    void passwordAcknowledgementLost() {
+        QFETCH(FaultKind, ack);
+        QFETCH(int, loginCode);
+        QFETCH(FaultKind, login);
+        QFETCH(Status, status);
+        QFETCH(QString, message);
+        QFETCH(QString, failure);
+        test::MeterRig rig;
+        rig.meter.setFault(0x21, Fault{ack});
+        if (loginCode != 0) rig.meter.setFault(loginCode, Fault{login});
+        const auto outcome = link::ChangePassword(rig.exchange, "123", "123");
+        QCOMPARE(outcome.status, status);
+        QCOMPARE(outcome.messages, QStringList{message});
+        if (!failure.isEmpty()) QCOMPARE(texts::failureText(outcome), failure);
+        QCOMPARE(rig.requests(0x21).size(), 1);  // the new password is sent once
+        QCOMPARE(rig.requests(0x1C).size(), 1);
+        QCOMPARE(rig.meter.state().password, 123);
+    }
+
+    // A write the meter may have taken is told as not confirmed; one it refused, or that
+    // failed before the write went out, as no link.
+    void unconfirmedWrites_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<FaultKind>("fault");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("place, lost") << 0x19 << FaultKind::Silent << texts::kWriteNotConfirmed;
+        QTest::newRow("place, garbled") << 0x19 << FaultKind::BadCrc << texts::kWriteNotConfirmed;
+        QTest::newRow("place, refused") << 0x19 << FaultKind::WrongAck << texts::kNoLink;
+        QTest::newRow("reset, cut short") << 0x23 << FaultKind::MissingByte
+                                          << texts::kWriteNotConfirmed;
+        QTest::newRow("speed, other code") << 0x1D << FaultKind::WrongCode
+                                           << texts::kWriteNotConfirmed;
+        QTest::newRow("clock, refused") << 0x11 << FaultKind::WrongAck << texts::kNoLink;
+        QTest::newRow("clock, lost though DST was written")
+            << 0x11 << FaultKind::Silent << texts::kWriteNotConfirmed;
+        QTest::newRow("clock, the DST write lost") << 0x0F << FaultKind::Silent
+                                                   << texts::kWriteNotConfirmed;
+    }
+    void unconfirmedWrites() {
+        QFETCH(int, code);
+        QFETCH(FaultKind, fault);
+        QFETCH(QString, failure);
+        test::MeterRig rig;
+        rig.meter.setFault(code, Fault{fault});
+        link::Outcome outcome;
+        if (code == 0x19) outcome = ops::writePlace(rig.exchange, "ТП-15");
+        if (code == 0x23) outcome = ops::resetMeter(rig.exchange);
+        if (code == 0x1D) outcome = *ops::writeSelected(rig.exchange, ops::Group::Speed, inputs());
+        if (code == 0x11 || code == 0x0F)
+            outcome = ops::writeClock(rig.exchange, QTime(9, 5, 7), QDate(2027, 1, 1), true);
+        QCOMPARE(outcome.status, Status::NoLink);
+        QCOMPARE(texts::failureText(outcome), failure);
     }
 };
 

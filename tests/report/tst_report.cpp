@@ -21,6 +21,19 @@ QString poppler(const QString& tool, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The lines of text on one page, without the page's number and the short ones (a table's
+// headings and cells repeat where a table goes on over a page).
+QStringList pageLines(const QString& path, int page) {
+    const QString number = QString::number(page);
+    QStringList lines;
+    for (const QString& line :
+         poppler("pdftotext", {"-f", number, "-l", number, path, "-"}).split('\n')) {
+        const QString text = line.simplified();
+        if (text.size() > 12 && !text.startsWith(QStringLiteral("Страница"))) lines << text;
+    }
+    return lines;
+}
+
 report::ReportData visit() {
     report::ReportData data;
     data.factory = 12345;
@@ -97,6 +110,36 @@ class TstReport : public QObject {
         QVERIFY2(text.contains("Отчёт о посещении счетчика № 12345") &&
                      text.contains("Страница 2 из 2"),
                  qPrintable(text));
+    }
+
+    // A page break falls between two lines of text, never on one: no line is printed at the
+    // foot of a page and again at the top of the next. Full journals, pushed down a line at a
+    // time by a station's name that grows, move the break over every line of theirs.
+    void pageBreakRepeatsNoLine() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("visit.pdf");
+        report::ReportData data = visit();
+        for (int m = 0; m < link::kMonthCount; ++m)  // every line of text a line of its own
+            data.energy->months[size_t(m)] = ops::Counts{m * 1000 + 1, m * 1000 + 2, m * 1000 + 3,
+                                                        m * 1000 + 4};
+        for (int j = 0; j < ops::kJournalCount; ++j) {
+            ops::Journal journal{};
+            for (int k = 0; k < ops::kRecordsPerJournal; ++k)
+                journal[size_t(k)] = {uint8_t(k + 1), uint8_t(j + 1), 26, 9, 5};
+            data.events->journals[size_t(j)] = journal;
+        }
+        for (int pushed = 0; pushed <= 40; ++pushed) {
+            QStringList words{QStringLiteral("ws-1")};
+            for (int w = 0; w < 8 * pushed; ++w) words << QStringLiteral("место%1").arg(w);
+            data.station = words.join(' ');
+            QCOMPARE(report::writeReportPdf(path, data), std::nullopt);
+            const QStringList top = pageLines(path, 1);
+            const QStringList next = pageLines(path, 2);
+            QVERIFY(!top.isEmpty() && !next.isEmpty());
+            for (const QString& line : top)
+                QVERIFY2(!next.contains(line),
+                         qPrintable(QStringLiteral("pushed %1: «%2» twice").arg(pushed).arg(line)));
+        }
     }
 
     // A file that cannot be written is told, and nothing is left in its place.
