@@ -277,11 +277,15 @@ void MainWindow::buildStop(QWidget* client) {
     });
 }
 
-// Esc stops a running operation; otherwise it is the cancel button of the page shown: the
-// tariff page's and the special-days page's «Очистить».
+// Esc stops a running operation, or the round on its own page; otherwise it is the cancel
+// button of the page shown: the tariff page's and the special-days page's «Очистить».
 void MainWindow::EscapePressed() {
     if (m_guard.busy()) {
         m_guard.stop();
+        return;
+    }
+    if (m_pages->currentWidget() == m_round && m_round->running()) {
+        m_round->stop();
         return;
     }
     if (m_pages->currentIndex() == kTariffPage) m_tariffPage->cancelButton()->click();
