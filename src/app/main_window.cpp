@@ -19,6 +19,7 @@
 #include "app/widgets/clock_text.h"
 #include "app/connection/connection_page.h"
 #include "app/widgets/enter_key.h"
+#include "app/widgets/page_keys.h"
 #include "app/connection/exchange_group.h"
 #include "app/readings/journal_page.h"
 #include "app/service/limits_dialog.h"
@@ -360,14 +361,7 @@ void MainWindow::showPage(int index, bool shown) {
 // Ctrl+Tab and Ctrl+Shift+Tab go to the next or the previous page that is shown, whatever
 // control has the focus: a date field would take them for its own sections.
 void MainWindow::buildPageKeys() {
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    connect(next, &QShortcut::activated, this, [this] { stepPage(1); });
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Backtab)}) {
-        auto* previous = new QShortcut(keys, this);
-        connect(previous, &QShortcut::activated, this, [this] { stepPage(-1); });
-    }
+    letCtrlTabChangePages(*this, [this](int step) { stepPage(step); });
 }
 
 void MainWindow::stepPage(int step) {
