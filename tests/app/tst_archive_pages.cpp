@@ -326,12 +326,27 @@ class TstArchivePages : public QObject {
     // asks nothing of the meter and says why.
     void visitReport() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("visit.pdf");
+        QString path = dir.filePath("missing/visit.pdf");
+        QString suggestedName;
         app::setSavePathFunction([&](const QString& suggested) {
+            suggestedName = QFileInfo(suggested).fileName();
             return suggested.endsWith(".pdf") ? path : QString();
         });
         QVERIFY(setDay(QDate(2026, 3, 5), 500, 5));
         m_rig->find<QDateEdit>("profileDay")->setDate(QDate(2026, 3, 5));
+        m_rig->messages.clear();
+        // A folder that is not there: said before the meter is read (nothing is stored).
+        m_rig->find<QAction>("reportSave")->trigger();
+        QCOMPARE(m_rig->messages.size(), 1);
+        QVERIFY2(m_rig->messages[0].startsWith("Не удалось сохранить файл " + path),
+                 qPrintable(m_rig->messages[0]));
+        QCOMPARE(m_rig->status(0), QStringLiteral("Отчёт не сохранён"));
+        QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 5), QDate(2026, 3, 5)).size(), 0);
+        // The name offered keeps the year whatever a dialog takes for its extension.
+        const QString year = QString::number(QDate::currentDate().year());
+        QVERIFY2(suggestedName.section('.', 0, 0).contains(year), qPrintable(suggestedName));
+
+        path = dir.filePath("visit.pdf");
         m_rig->messages.clear();
         m_rig->find<QAction>("reportSave")->trigger();
         QCOMPARE(m_rig->messages, QStringList{});
@@ -343,6 +358,15 @@ class TstArchivePages : public QObject {
         QVERIFY2(read.contains("Профиль мощности за 05.03.2026"), qPrintable(read));
         QVERIFY2(read.contains("срезов не целых: 1"), qPrintable(read));
         QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 5), QDate(2026, 3, 5)).size(), 1);
+
+        // The adapter pulled: no file, and no word of the earlier one.
+        const QString earlier = path;
+        path = dir.filePath("unplugged.pdf");
+        m_rig->unplug();
+        m_rig->find<QAction>("reportSave")->trigger();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(m_rig->status(0), QStringLiteral("Отчёт не сохранён"));
+        path = earlier;
 
         m_rig->click("disconnect");
         QFile::remove(path);
