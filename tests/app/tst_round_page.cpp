@@ -277,8 +277,8 @@ class TstRoundPage : public QObject {
         const QRect cellRect = grid()->visualRect(grid()->model()->index(row, 4));
         const QFontMetrics metrics(grid()->font());
         QVERIFY2(metrics.horizontalAdvance(text) > cellRect.width(), "the result fits one line");
-        const QRect needed = metrics.boundingRect(QRect(0, 0, cellRect.width() - 8, 10000),
-                                                  Qt::TextWordWrap, text);
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, cellRect.width() - 8, 10000), Qt::TextWordWrap, text);
         QVERIFY2(cellRect.height() >= needed.height() && cellRect.width() >= needed.width(),
                  qPrintable(QString("%1 × %2 < %3 × %4")
                                 .arg(cellRect.width())
@@ -336,8 +336,16 @@ class TstRoundPage : public QObject {
             rows << table->item(row, 1)->text() + " " + table->item(row, 4)->text();
         rows.sort();
         QCOMPARE(rows, (QStringList{"11111 успешно", "22222 успешно"}));
-        QCOMPARE(form.findChild<QProgressBar*>("roundProgress")->value(), 2);
+        auto* bar = form.findChild<QProgressBar*>("roundProgress");
+        QCOMPARE(bar->value(), 2);
         QVERIFY2(m_rig->messages.isEmpty(), qPrintable(m_rig->messages.join('\n')));
+
+        // Again, with no meter left: said so, and the rows of the round before stay.
+        QTest::mouseClick(shared, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.round().running(), kRoundMs);
+        QCOMPARE(m_rig->messages, QStringList{"В общем обходе не осталось счетчиков."});
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(bar->text(), QStringLiteral("2 из 2"));
 
         QList<qint64> visited = visitedFactories(place);
         for (const qint64 factory : before) visited.removeOne(factory);  // a server used before

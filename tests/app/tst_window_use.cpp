@@ -97,8 +97,8 @@ class TstWindowUse : public QObject {
         QVERIFY(m_form->width() <= 1024);  // a screen of 1024 × 768 holds it
         for (auto* arrow : tabs->findChildren<QToolButton*>())
             QVERIFY2(!arrow->isVisible(), "scroll arrows shown");
-        const QRect inWindow = tabs->rect().intersected(
-            m_form->rect().translated(-tabs->mapTo(m_form, QPoint(0, 0))));
+        const QRect inWindow =
+            tabs->rect().intersected(m_form->rect().translated(-tabs->mapTo(m_form, QPoint(0, 0))));
         for (int i = 0; i < pages->count(); ++i) {
             if (!pages->isTabVisible(i)) continue;
             const QString name = pages->tabText(i);

@@ -43,13 +43,18 @@ class TstX11Keys : public QObject {
         QTest::addColumn<QString>("then");
         const int connection = app::MainWindow::kConnectionPage;
         const int profile = app::MainWindow::kProfilePage;
-        QTest::newRow("Ctrl+Shift+Tab, tab row")
-            << connection << "" << "ctrl+shift+Tab" << "Нестандартные дни";
-        QTest::newRow("Ctrl+Tab, tab row") << connection << "" << "ctrl+Tab" << "Журнал событий";
-        QTest::newRow("Ctrl+Shift+Tab, date field")
-            << profile << "profileDay" << "ctrl+shift+Tab" << "Журнал событий";
-        QTest::newRow("Ctrl+Tab, date field")
-            << profile << "profileDay" << "ctrl+Tab" << "Показания за 12 месяцев";
+        QTest::newRow("Ctrl+Shift+Tab, tab row") << connection << ""
+                                                 << "ctrl+shift+Tab"
+                                                 << "Нестандартные дни";
+        QTest::newRow("Ctrl+Tab, tab row") << connection << ""
+                                           << "ctrl+Tab"
+                                           << "Журнал событий";
+        QTest::newRow("Ctrl+Shift+Tab, date field") << profile << "profileDay"
+                                                    << "ctrl+shift+Tab"
+                                                    << "Журнал событий";
+        QTest::newRow("Ctrl+Tab, date field") << profile << "profileDay"
+                                              << "ctrl+Tab"
+                                              << "Показания за 12 месяцев";
     }
     void pageKeys() {
         QFETCH(int, page);

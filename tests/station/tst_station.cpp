@@ -286,7 +286,8 @@ class TstStation : public QObject {
         const station::VisitOutcome outcome = rig.station->visit(plan, rig.settings());
         QVERIFY(outcome.ok());
         QVERIFY(outcome.clockOffset);
-        QVERIFY2(qAbs(*outcome.clockOffset) <= 1, qPrintable(QString::number(*outcome.clockOffset)));
+        QVERIFY2(qAbs(*outcome.clockOffset) <= 1,
+                 qPrintable(QString::number(*outcome.clockOffset)));
     }
 
     // The window closing with a call up: the session closed, the call hung up after the

@@ -239,8 +239,8 @@ void RoundPage::start() {
         showRow(row);
     }
     m_progress->setValue(0);
-    launch(m_meters, [meters = m_meters, settings = roundSettings()](RoundRelay* relay,
-                                                           const std::atomic<bool>* stop) {
+    launch(m_meters, [meters = m_meters, settings = roundSettings()](
+                         RoundRelay* relay, const std::atomic<bool>* stop) {
         station::RoundRun run;
         run.observer = relay;
         run.stop = stop;
@@ -285,7 +285,7 @@ void RoundPage::startShared() {
     m_progress->setRange(0, 0);  // the meters are not known until the lines claim them
     const QString place = m_services.archive.path();
     launch({}, [place, modem = m_settings().port, settings = roundSettings()](
-               RoundRelay* relay, const std::atomic<bool>* stop) {
+                   RoundRelay* relay, const std::atomic<bool>* stop) {
         QString error;
         const auto lines = sharedLines(place, modem, &error);
         if (!lines) return error;

@@ -81,7 +81,7 @@ class RoundPage : public QWidget {
     int m_finished = 0;
     QStringList m_lineFailures;  // the lines of a shared round that could not go on
     bool m_portOpen = false;
-    bool m_sharedWaiting = false;           // a shared round that has claimed no meter yet
+    bool m_sharedWaiting = false;          // a shared round that has claimed no meter yet
     std::pair<int, int> m_progressBefore;  // the bar's maximum and value before it
 
     std::atomic<bool> m_stop{false};

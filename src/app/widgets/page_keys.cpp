@@ -31,8 +31,7 @@ class PageKeys : public QObject {
             event->accept();
             return true;
         }
-        const bool back =
-            key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
         m_step(back ? -1 : 1);
         return true;
     }
