@@ -153,7 +153,6 @@ void ExchangeGroup::selectGroup(Group group) {
     m_speed->setEnabled(states.speed);
 }
 
-// The energy edits go blank when the energy group runs, the month cells when it reads them.
 void ExchangeGroup::chooseGroup(Group group) {
     m_groups.button(static_cast<int>(group))->setChecked(true);
     selectGroup(group);
@@ -166,6 +165,7 @@ void ExchangeGroup::readSelected() {
                             {energyRequest(), m_services.tariffs}));
 }
 
+// The energy edits go blank when the energy group runs, the month cells when it reads them.
 void ExchangeGroup::beginRead(Group group) {
     m_services.presenter.beginOperation();
     if (group != Group::Energy) return;

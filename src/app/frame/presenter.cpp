@@ -79,10 +79,6 @@ const Row* rowOf(const auto& table, Key key, Key Row::*field) {
     return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // A status field is one line high: a text of several lines (a modem's answer, "\r\nOK\r\n")
 // is shown as one, its lines apart by a space. A text of one line stays as it is, blanks too.
 QString oneLine(const QString& text) {
