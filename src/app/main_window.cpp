@@ -19,6 +19,7 @@
 #include "app/widgets/clock_text.h"
 #include "app/connection/connection_page.h"
 #include "app/widgets/enter_key.h"
+#include "app/widgets/page_keys.h"
 #include "app/connection/exchange_group.h"
 #include "app/readings/journal_page.h"
 #include "app/service/limits_dialog.h"
@@ -41,7 +42,8 @@ namespace vilt::app {
 
 namespace {
 
-constexpr QSize kClientSize(823, 384);
+constexpr QSize kClientSize(823, 384);  // the least: wider when the tab row needs it
+constexpr int kPagesHeight = 316;
 constexpr int kTickMs = 1000;
 
 const QString kCaption = QStringLiteral(
@@ -112,7 +114,7 @@ MainWindow::MainWindow(QWidget* parent, const QString& archivePath)
     buildStatus();
     buildPages();
     buildBottom();
-    setFixedSize(kClientSize);
+    fitWidthToTabs();
     m_station->exchange().setProgress([this](int maximum, int position) {
         m_progress->setMaximum(maximum);
         m_progress->setValue(position);
@@ -152,7 +154,7 @@ void MainWindow::buildStatus() {
 void MainWindow::buildPages() {
     m_pages = new QTabWidget(centralWidget());
     m_pages->setObjectName(QStringLiteral("pages"));
-    m_pages->setGeometry(0, 0, kClientSize.width(), 316);
+    m_pages->setGeometry(0, 0, kClientSize.width(), kPagesHeight);
     for (size_t i = 0; i < kPages.size(); ++i) {
         QWidget* sheet = nullptr;
         if (static_cast<int>(i) == kConnectionPage) {
@@ -190,7 +192,7 @@ void MainWindow::buildPages() {
     connect(reveal, &QShortcut::activated, this, [this] { revealServicePage(); });
     buildPageKeys();
     ExchangeGroup& exchange = m_connection->exchangeGroup();
-    connect(&exchange, &ExchangeGroup::readStarting, m_months, &MonthPage::blankMonths);
+    connect(&exchange, &ExchangeGroup::monthsReadStarting, m_months, &MonthPage::blankMonths);
     connect(&exchange, &ExchangeGroup::energyRead, m_months, &MonthPage::showMonths);
     m_limitsDialog = new LimitsDialog(*m_services, this);
     buildRoundPage();
@@ -215,7 +217,7 @@ void MainWindow::buildBottom() {
     m_progress->setTextVisible(false);
     m_progress->setGeometry(408, 322, 180, 18);
 
-    auto* clock = new QFrame(client);
+    auto* clock = m_clockPanel = new QFrame(client);
     clock->setObjectName(QStringLiteral("clockPanel"));
     clock->setGeometry(594, 318, 225, 26);
     clock->setStyleSheet(
@@ -277,11 +279,15 @@ void MainWindow::buildStop(QWidget* client) {
     });
 }
 
-// Esc stops a running operation; otherwise it is the cancel button of the page shown: the
-// tariff page's and the special-days page's «Очистить».
+// Esc stops a running operation, or the round on its own page; otherwise it is the cancel
+// button of the page shown: the tariff page's and the special-days page's «Очистить».
 void MainWindow::EscapePressed() {
     if (m_guard.busy()) {
         m_guard.stop();
+        return;
+    }
+    if (m_pages->currentWidget() == m_round && m_round->running()) {
+        m_round->stop();
         return;
     }
     if (m_pages->currentIndex() == kTariffPage) m_tariffPage->cancelButton()->click();
@@ -335,15 +341,32 @@ void MainWindow::buildTrafficPage() {
 
 void MainWindow::showTraffic(bool shown) {
     const int index = m_pages->indexOf(m_trafficPage);
-    if (shown && index < 0)
+    if (shown && index < 0) {
         m_pages->setCurrentIndex(m_pages->addTab(m_trafficPage, QStringLiteral("Обмен")));
+        fitWidthToTabs();
+    }
     if (shown || index < 0) return;
     if (m_pages->currentIndex() == index) stepPage(-1);
     m_pages->removeTab(index);
+    fitWidthToTabs();
 }
 
 void MainWindow::revealServicePage() {
     showPage(kCalibrationPage, true);
+    fitWidthToTabs();
+}
+
+// Every page name whole, with no scroll arrows: the tab row has one line, and the names are
+// the original's. So the window is as wide as the original's, or as its tab row of the pages
+// shown when that is wider (a little here; the calibration and traffic pages widen it more).
+void MainWindow::fitWidthToTabs() {
+    constexpr int kMargin = 8;
+    const int width =
+        std::max(kClientSize.width(), m_pages->tabBar()->sizeHint().width() + kMargin);
+    if (width == this->width() && width == minimumWidth()) return;
+    setFixedSize(width, kClientSize.height());
+    m_pages->setGeometry(0, 0, width, kPagesHeight);
+    m_clockPanel->move(width - m_clockPanel->width() - 4, m_clockPanel->y());
 }
 
 // A hidden page is out of reach, not only out of sight: its tab is disabled too, so that no
@@ -356,14 +379,7 @@ void MainWindow::showPage(int index, bool shown) {
 // Ctrl+Tab and Ctrl+Shift+Tab go to the next or the previous page that is shown, whatever
 // control has the focus: a date field would take them for its own sections.
 void MainWindow::buildPageKeys() {
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    connect(next, &QShortcut::activated, this, [this] { stepPage(1); });
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Backtab)}) {
-        auto* previous = new QShortcut(keys, this);
-        connect(previous, &QShortcut::activated, this, [this] { stepPage(-1); });
-    }
+    letCtrlTabChangePages(*this, [this](int step) { stepPage(step); });
 }
 
 void MainWindow::stepPage(int step) {

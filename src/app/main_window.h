@@ -13,6 +13,7 @@
 #include "ops/events.h"
 #include "station/station.h"
 
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -78,6 +79,7 @@ class MainWindow : public QMainWindow {
     void buildRoundPage();
     void buildPageKeys();
     void showPage(int index, bool shown);
+    void fitWidthToTabs();
     void stepPage(int step);
     void setUpAtStart();
     void EscapePressed();
@@ -104,6 +106,7 @@ class MainWindow : public QMainWindow {
     TrafficPage* m_trafficPage = nullptr;
     RoundPage* m_round = nullptr;
     QProgressBar* m_progress = nullptr;
+    QFrame* m_clockPanel = nullptr;
     QLabel* m_time = nullptr;
     QLabel* m_date = nullptr;
     std::array<QLabel*, 3> m_status{};

@@ -54,6 +54,7 @@ ClockOutcome readClock(link::Exchange& exchange) {
     int result = kNotTried;
     for (int attempt = 0; attempt < kAttempts && result != 0; ++attempt) {
         const auto clock = requestClock(exchange);
+        if (clock.ok()) outcome.repliedAt = QDateTime::currentDateTime();
         result = outcome.add(Command::ReadClock, clock.check) == Check::Ok ? 0 : 1;
         if (clock.ok() && !takeClock(outcome, clock.value)) return outcome;
         exchange.waiter().processPendingMessages();

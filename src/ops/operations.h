@@ -33,6 +33,7 @@ struct ClockOutcome : link::Outcome {
     std::optional<QDate> date;
     std::optional<int> weekday;  // 1-7; another number leaves the day name as it was
     bool dst = false;            // forbidden until a DST read says otherwise
+    QDateTime repliedAt;         // this computer's clock when the clock's reply came
 };
 
 // The journals that were read; the others keep what they held.

@@ -113,7 +113,7 @@ void Station::readGroups(const Plan& plan, qint64 factory, VisitOutcome& outcome
 void Station::setClockIfOff(const Plan& plan, VisitOutcome& outcome, VisitObserver& observer) {
     const auto& clock = outcome.reads.clock;
     if (!clock) return;
-    outcome.clockOffset = ops::clockOffset(*clock, QDateTime::currentDateTime());
+    outcome.clockOffset = ops::clockOffset(*clock, clock->repliedAt);
     if (!outcome.clockOffset) return;
     if (!plan.syncAbove || std::llabs(*outcome.clockOffset) <= *plan.syncAbove) return;
     outcome.clockSet = ops::syncClock(m_exchange, QDateTime::currentDateTime(), clock->dst);

@@ -101,7 +101,8 @@ class TstArchivePages : public QObject {
         QCOMPARE(m_rig->shownPanels(), QStringList{"noLink"});
     }
 
-    // The months go to the grid and the archive; a Read of another group blanks the grid.
+    // The months go to the grid and the archive; a Read of another group leaves them shown,
+    // with their title and their CSV; a Read of the months again blanks them first.
     void monthEndReadings() {
         QVERIFY(m_rig->meter().control("set month 3 0 123456 0 0"));
         readEnergy(true);
@@ -113,9 +114,30 @@ class TstArchivePages : public QObject {
         QCOMPARE(rows.size(), 1);
         QCOMPARE(*rows[0].active[size_t(archive::monthIndex(3, 2))], 1234.56);
 
+        const QString title = m_rig->find<QLabel>("monthGridTitle")->text();
+        QVERIFY2(title.contains("прочитано"), qPrintable(title));
         m_rig->find<QRadioButton>("choiceClock")->click();
         m_rig->click("read");
+        QCOMPARE(months->cell(2, 3), QStringLiteral("1234,56"));
+        QCOMPARE(m_rig->find<QLabel>("monthGridTitle")->text(), title);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("months.csv");
+        app::setSavePathFunction([&](const QString&) { return csv; });
+        m_rig->click("monthCsv");
+        app::setSavePathFunction({});
+        QFile saved(csv);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(saved.readAll()).trimmed().split("\r\n");
+        QCOMPARE(lines.size(), 1 + 12);
+        QCOMPARE(lines[3], "12345;3;0;1234,56;0;0;;;;");
+
+        // The months asked again of a meter whose answers are garbled: blank, and no title that
+        // says they were read.
+        QVERIFY(m_rig->meter().control("fault 16 crc"));
+        readEnergy(true);
         QCOMPARE(months->cell(2, 3), QStringLiteral("   "));
+        QVERIFY(!m_rig->find<QLabel>("monthGridTitle")->text().contains("прочитано"));
+        QVERIFY(m_rig->meter().control("clear"));
         // The stored row comes back with the browse; its reactive columns stay empty.
         browse("monthPage", "nextRecord");
         QCOMPARE(months->cell(2, 3), QStringLiteral("1234,56"));
@@ -257,6 +279,11 @@ class TstArchivePages : public QObject {
                  QStringList({"Активная, кВт*ч;123,45;0;-0,01;167772,05;167895,49",
                               "Реактивная, квар*ч;3456,78;1234,56;567,89;123,45;5382,68"}));
         QCOMPARE(save("monthCsv", "months")[3], "12345;3;0;1234,56;0;0;;;;");
+        QCOMPARE(m_rig->status(0), "Таблица сохранена: " + dir.filePath("months.csv"));
+
+        // A later day stored first: the browsed days still go by date.
+        QVERIFY(setDay(QDate(2026, 3, 7), 700));
+        readProfile(QDate(2026, 3, 7));
 
         QVERIFY(setDay(QDate(2026, 3, 5), 500, 5));
         QVERIFY(setDay(QDate(2026, 3, 6), 600));
@@ -269,10 +296,13 @@ class TstArchivePages : public QObject {
         QCOMPARE(lines[49], "12345;06.03.2026;0;0:30;06.03.2026;6;Ок");
 
         browse("profilePage", "previousDay");  // the day before the one shown: 05.03.2026
-        m_rig->find<QDateEdit>("profileDayTo")->setDate(QDate(2026, 3, 6));
+        m_rig->find<QDateEdit>("profileDayTo")->setDate(QDate(2026, 3, 7));
         lines = save("profileCsv", "stored");
-        QCOMPARE(lines.size(), 1 + 96 + 1);
+        QCOMPARE(lines.size(), 1 + 3 * 48 + 1);
         QCOMPARE(lines[0], "Заводской номер;Сутки;№;Время;Дата;А+, кВт*ч");
+        QStringList days;
+        for (int day = 0; day < 3; ++day) days << lines[1 + 48 * day].section(';', 1, 1);
+        QCOMPARE(days, QStringList({"05.03.2026", "06.03.2026", "07.03.2026"}));
         QCOMPARE(lines[1], "12345;05.03.2026;0;0:30;05.03.2026;5");
 
         m_rig->find<QRadioButton>("choiceEvents")->click();
@@ -284,6 +314,7 @@ class TstArchivePages : public QObject {
         QCOMPARE(m_rig->messages.size(), 1);
         QVERIFY2(m_rig->messages[0].startsWith("Не удалось сохранить файл"),
                  qPrintable(m_rig->messages[0]));
+        QCOMPARE(m_rig->status(0), QStringLiteral("Таблица не сохранена"));
         chosen.clear();  // the dialog cancelled: nothing asked, nothing told
         m_rig->find<QPushButton>("energyCsv")->click();
         QCOMPARE(m_rig->messages.size(), 1);
@@ -295,12 +326,27 @@ class TstArchivePages : public QObject {
     // asks nothing of the meter and says why.
     void visitReport() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("visit.pdf");
+        QString path = dir.filePath("missing/visit.pdf");
+        QString suggestedName;
         app::setSavePathFunction([&](const QString& suggested) {
+            suggestedName = QFileInfo(suggested).fileName();
             return suggested.endsWith(".pdf") ? path : QString();
         });
         QVERIFY(setDay(QDate(2026, 3, 5), 500, 5));
         m_rig->find<QDateEdit>("profileDay")->setDate(QDate(2026, 3, 5));
+        m_rig->messages.clear();
+        // A folder that is not there: said before the meter is read (nothing is stored).
+        m_rig->find<QAction>("reportSave")->trigger();
+        QCOMPARE(m_rig->messages.size(), 1);
+        QVERIFY2(m_rig->messages[0].startsWith("Не удалось сохранить файл " + path),
+                 qPrintable(m_rig->messages[0]));
+        QCOMPARE(m_rig->status(0), QStringLiteral("Отчёт не сохранён"));
+        QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 5), QDate(2026, 3, 5)).size(), 0);
+        // The name offered keeps the year whatever a dialog takes for its extension.
+        const QString year = QString::number(QDate::currentDate().year());
+        QVERIFY2(suggestedName.section('.', 0, 0).contains(year), qPrintable(suggestedName));
+
+        path = dir.filePath("visit.pdf");
         m_rig->messages.clear();
         m_rig->find<QAction>("reportSave")->trigger();
         QCOMPARE(m_rig->messages, QStringList{});
@@ -312,6 +358,15 @@ class TstArchivePages : public QObject {
         QVERIFY2(read.contains("Профиль мощности за 05.03.2026"), qPrintable(read));
         QVERIFY2(read.contains("срезов не целых: 1"), qPrintable(read));
         QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 5), QDate(2026, 3, 5)).size(), 1);
+
+        // The adapter pulled: no file, and no word of the earlier one.
+        const QString earlier = path;
+        path = dir.filePath("unplugged.pdf");
+        m_rig->unplug();
+        m_rig->find<QAction>("reportSave")->trigger();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(m_rig->status(0), QStringLiteral("Отчёт не сохранён"));
+        path = earlier;
 
         m_rig->click("disconnect");
         QFile::remove(path);

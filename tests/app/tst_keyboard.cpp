@@ -117,6 +117,44 @@ class TstKeyboard : public QObject {
         QCOMPARE(title(), QStringLiteral("Обход"));  // round, past «Обмен»
     }
 
+    // The port and speed lists as a screen reader reads them: named by their label, their
+    // value as value and as text, their items as a list that is their child, open or not.
+    void comboBoxesSpeak_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("port") << "port" << "Порт";
+        QTest::newRow("speed") << "speed" << "Скорость связи";
+    }
+    void comboBoxesSpeak() {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        auto* list = m_rig->find<QComboBox>(box);
+        const int chosen = list->count() - 1;
+        QVERIFY(chosen >= 0);
+        list->setCurrentIndex(chosen);
+        QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(combo->role(), QAccessible::ComboBox);
+        QCOMPARE(combo->text(QAccessible::Name), name);
+        QCOMPARE(combo->text(QAccessible::Value), list->itemText(chosen));
+        QAccessibleTextInterface* text = combo->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), list->itemText(chosen));
+
+        for (const bool open : {false, true}) {
+            if (open) list->showPopup();
+            QCOMPARE(combo->childCount(), 1);
+            QAccessibleInterface* items = combo->child(0);
+            QVERIFY(items);
+            QCOMPARE(items->role(), QAccessible::List);
+            QCOMPARE(combo->indexOfChild(items), 0);
+            QCOMPARE(items->parent()->object(), list);  // found from the list upwards too
+            QCOMPARE(items->childCount(), list->count());
+            for (int i = 0; i < list->count(); ++i)
+                QCOMPARE(items->child(i)->text(QAccessible::Name), list->itemText(i));
+        }
+        list->hidePopup();
+    }
+
     // Once revealed, the calibration page is in the tab row, inside the window, and can be
     // clicked and reached with Ctrl+Tab; Space on its button switches the test output on.
     void revealedServicePage() {

@@ -55,7 +55,8 @@ class TstMainWindow : public QObject {
             m_form->windowTitle(),
             QStringLiteral("       Программа облуживания счетчиков ВИЛТ3/ВИЛТ1  -\"М\"- ЖКИ .  "
                            "V_301209_12Month_12Sezon"));
-        QCOMPARE(m_form->size(), QSize(823, 384));
+        QCOMPARE(m_form->height(), 384);  // 823 wide, or as the tab row needs
+        QVERIFY(m_form->width() >= 823);
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
         auto* pages = find<QTabWidget>("pages");
         QCOMPARE(pages->currentIndex(), 2);
@@ -123,6 +124,10 @@ class TstMainWindow : public QObject {
         QCOMPARE(shownPanels(), QStringList());
         QCOMPARE(find<QLabel>("meterPlace")->text(), app::kBlankLabel);
         QCOMPARE(status(1), status1);  // left as it was
+        // Another meter's session: this one's number goes at once, not only when that one
+        // answers (it does not).
+        connectAs(1, 54321);
+        QVERIFY2(!status(1).contains("12345"), qPrintable(status(1)));
     }
 
     void localModeFindsAnotherNumber() {

@@ -260,13 +260,16 @@ class TstModemGroup : public QObject {
     void nobodyAnswers() {
         QFETCH(QString, button);
         start({"--dial-answer", "nocarrier"});
+        const int statusHeight = m_rig->find<QStatusBar>("statusBar")->sizeHint().height();
         m_rig->find<QLineEdit>("phone")->setText("123");
         m_rig->click(button);
         QVERIFY(shown("connect"));
         QCOMPARE(m_rig->messages, QStringList{dialup::kNoAnswer});
         QVERIFY(shown("callIdle"));
         QCOMPARE(m_rig->find<QPushButton>("dial")->text(), app::kDialCaption);
-        QVERIFY(m_rig->status(0).contains("NO CARRIER"));
+        // The modem's answer, "\r\nNO CARRIER\r\n", on the one line of the status bar.
+        QCOMPARE(m_rig->status(0), QStringLiteral("NO CARRIER"));
+        QCOMPARE(m_rig->find<QStatusBar>("statusBar")->sizeHint().height(), statusHeight);
         // A visit, though it reached no meter; a dial alone is none.
         const QList<archive::VisitRecord> recorded = visits();
         QCOMPARE(recorded.size(), button == "batch" ? 1 : 0);

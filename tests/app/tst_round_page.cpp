@@ -60,6 +60,11 @@ class TstRoundPage : public QObject {
         m_rig->click("roundStart");
         QVERIFY(page().running());
     }
+    // The window active, so that keys go where the focus is.
+    void activate() const {
+        QApplication::setActiveWindow(&m_rig->form());
+        QVERIFY(QTest::qWaitForWindowActive(&m_rig->form()));
+    }
     // Pictures of the window for the docs, when VILT_ROUND_SHOTS names a folder.
     void shoot(const QString& name) const {
         const QString folder = qEnvironmentVariable("VILT_ROUND_SHOTS");
@@ -198,14 +203,35 @@ class TstRoundPage : public QObject {
         }
     }
 
-    // «Стоп» mid-visit: the meter under way ends at its next wait, the one after it on the
-    // same port is not visited, and the window is whole again.
+    // Stopped mid-visit by «Стоп» clicked, by Esc, or by the keyboard alone (Tab from the grid
+    // of rows to «Стоп», Space): the meter under way ends at its next wait, the one after it on
+    // the same port is not visited, and the window is whole again.
+    void stopMidRound_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click") << "click";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("Tab to «Стоп», Space") << "Tab";
+    }
     void stopMidRound() {
+        QFETCH(QString, how);
+        activate();
         const QString port = m_rig->meter().slavePath();
         open(QStringLiteral("%1;;12345;;Первый\n%1;;12345;;Второй\n").arg(port));
         startRound();
         QTRY_COMPARE_WITH_TIMEOUT(result(0), QStringLiteral("…"), kRoundMs);
-        m_rig->click("roundStop");
+        if (how == "click") {
+            m_rig->click("roundStop");
+        } else if (how == "Esc") {
+            grid()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            grid()->setFocus();
+            QWidget* stop = m_rig->find("roundStop");
+            for (int presses = 0; presses < 20 && QApplication::focusWidget() != stop; ++presses)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), stop);
+            QTest::keyClick(stop, Qt::Key_Space);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!page().running(), kRoundMs);
         QCOMPARE(progress()->value(), 2);
         QCOMPARE(result(1), QStringLiteral("не посещён: обход остановлен"));
@@ -214,6 +240,52 @@ class TstRoundPage : public QObject {
         // The window's own session works on the port the round let go.
         m_rig->connectAs(1, 12345);
         QVERIFY(m_rig->shown("disconnect"));
+    }
+
+    // A grid of rows: one Tab leaves it and one Shift+Tab leaves it backwards (the arrows walk
+    // its rows); a long result shows whole on lines of its own; the progress bar is named and
+    // counts nothing before a file names the meters.
+    void gridOfRowsByKeyboard() {
+        activate();
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(progress());
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Ход обхода"));
+        QVERIFY2(!progress()->isTextVisible(), qPrintable(progress()->text()));
+        const QString port = m_rig->meter().slavePath();
+        const QString longNumber = QStringLiteral("nine ").repeated(16).trimmed();
+        open(QStringLiteral("%1;;12345;;Первый\n%1;;12345;;Второй\n%1;;%2;;Плохая\n")
+                 .arg(port, longNumber));
+        QCOMPARE(grid()->rowCount(), 3);
+        QVERIFY(progress()->isTextVisible());
+        QCOMPARE(progress()->text(), QStringLiteral("0 из 2"));
+
+        m_rig->find<QTabWidget>("pages")->setCurrentWidget(m_rig->find("roundPage"));
+        grid()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), grid());
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), grid());
+        QTest::keyClick(grid(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != grid());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), grid());
+        QTest::keyClick(grid(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != grid());
+
+        // The malformed line's result, longer than its column is wide.
+        const int row = 2;
+        const QString text = result(row);
+        QVERIFY2(text.startsWith("ошибка в строке: "), qPrintable(text));
+        const QRect cellRect = grid()->visualRect(grid()->model()->index(row, 4));
+        const QFontMetrics metrics(grid()->font());
+        QVERIFY2(metrics.horizontalAdvance(text) > cellRect.width(), "the result fits one line");
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, cellRect.width() - 8, 10000), Qt::TextWordWrap, text);
+        QVERIFY2(cellRect.height() >= needed.height() && cellRect.width() >= needed.width(),
+                 qPrintable(QString("%1 × %2 < %3 × %4")
+                                .arg(cellRect.width())
+                                .arg(cellRect.height())
+                                .arg(needed.width())
+                                .arg(needed.height())));
+        shoot("round-file");
     }
 
     // A window that holds its port starts no round; one that closes mid-round stops it.
@@ -265,8 +337,16 @@ class TstRoundPage : public QObject {
             rows << table->item(row, 1)->text() + " " + table->item(row, 4)->text();
         rows.sort();
         QCOMPARE(rows, (QStringList{"11111 успешно", "22222 успешно"}));
-        QCOMPARE(form.findChild<QProgressBar*>("roundProgress")->value(), 2);
+        auto* bar = form.findChild<QProgressBar*>("roundProgress");
+        QCOMPARE(bar->value(), 2);
         QVERIFY2(m_rig->messages.isEmpty(), qPrintable(m_rig->messages.join('\n')));
+
+        // Again, with no meter left: said so, and the rows of the round before stay.
+        QTest::mouseClick(shared, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.round().running(), kRoundMs);
+        QCOMPARE(m_rig->messages, QStringList{"В общем обходе не осталось счетчиков."});
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(bar->text(), QStringLiteral("2 из 2"));
 
         QList<qint64> visited = visitedFactories(place);
         for (const qint64 factory : before) visited.removeOne(factory);  // a server used before

@@ -75,6 +75,44 @@ class TstWindowUse : public QObject {
         QCOMPARE(m_rig->find("information")->geometry(), info);
     }
 
+    // Every page name whole in the tab row, with no scroll arrows, at the window's own size:
+    // as it starts, and with the calibration and traffic pages revealed; a click on the middle
+    // of a name opens its page.
+    void tabRowWhole_data() {
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("as it starts") << false;
+        QTest::newRow("calibration and traffic revealed") << true;
+    }
+    void tabRowWhole() {
+        QFETCH(bool, revealed);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        if (revealed) {
+            QTest::keyClick(m_form, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(m_form, Qt::Key_T, Qt::ControlModifier);
+        }
+        auto* pages = m_rig->find<QTabWidget>("pages");
+        QTabBar* tabs = pages->tabBar();
+        QCOMPARE(pages->count(), revealed ? 9 : 8);
+        QVERIFY(m_form->width() <= 1024);  // a screen of 1024 × 768 holds it
+        for (auto* arrow : tabs->findChildren<QToolButton*>())
+            QVERIFY2(!arrow->isVisible(), "scroll arrows shown");
+        const QRect inWindow =
+            tabs->rect().intersected(m_form->rect().translated(-tabs->mapTo(m_form, QPoint(0, 0))));
+        for (int i = 0; i < pages->count(); ++i) {
+            if (!pages->isTabVisible(i)) continue;
+            const QString name = pages->tabText(i);
+            QVERIFY2(inWindow.contains(tabs->tabRect(i)), qPrintable(name));
+            QVERIFY2(tabs->fontMetrics().horizontalAdvance(name) < tabs->tabRect(i).width(),
+                     qPrintable(name));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            QCOMPARE(pages->currentIndex(), i);
+        }
+        if (qEnvironmentVariableIsSet("VILT_TAB_SHOT"))
+            m_form->grab().save(qEnvironmentVariable("VILT_TAB_SHOT") + (revealed ? "-all" : "") +
+                                ".png");
+    }
+
     // What a screen reader would announce: every control the keyboard reaches has a name.
     void everyControlHasAName() {
         QStringList nameless;

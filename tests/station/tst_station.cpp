@@ -274,6 +274,22 @@ class TstStation : public QObject {
         }
     }
 
+    // The offset is the meter's clock against this computer's when the clock's reply came,
+    // whatever the daylight-saving read after it costs (here two seconds of real time).
+    void clockOffsetWhenTheReplyCame() {
+        StationRig rig(false);
+        rig.meter.state().clock = QDateTime::currentDateTime();
+        rig.meter.restartClock();
+        rig.onCode(sim::kReadDstCode, [] { QThread::msleep(2100); });
+        station::Plan plan;
+        plan.energy = plan.events = false;
+        const station::VisitOutcome outcome = rig.station->visit(plan, rig.settings());
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.clockOffset);
+        QVERIFY2(qAbs(*outcome.clockOffset) <= 1,
+                 qPrintable(QString::number(*outcome.clockOffset)));
+    }
+
     // The window closing with a call up: the session closed, the call hung up after the
     // quiet second, the port closed.
     void leaveHangsUp() {

@@ -153,7 +153,6 @@ void ExchangeGroup::selectGroup(Group group) {
     m_speed->setEnabled(states.speed);
 }
 
-// The month cells go blank on every Read, the energy edits when the energy group runs.
 void ExchangeGroup::chooseGroup(Group group) {
     m_groups.button(static_cast<int>(group))->setChecked(true);
     selectGroup(group);
@@ -166,15 +165,17 @@ void ExchangeGroup::readSelected() {
                             {energyRequest(), m_services.tariffs}));
 }
 
+// The energy edits go blank when the energy group runs, the month cells when it reads them.
 void ExchangeGroup::beginRead(Group group) {
     m_services.presenter.beginOperation();
-    emit readStarting();
-    if (group == Group::Energy) m_energy->blank();
+    if (group != Group::Energy) return;
+    m_energy->blank();
+    if (m_energy->monthsWanted()) emit monthsReadStarting();
 }
 
 void ExchangeGroup::blankReadings() {
     m_energy->blank();
-    emit readStarting();
+    if (m_energy->monthsWanted()) emit monthsReadStarting();
     m_events.fill({});
 }
 

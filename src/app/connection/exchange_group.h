@@ -49,8 +49,9 @@ class ExchangeGroup : public QGroupBox {
     ops::Group selectedGroup() const;
 
   signals:
-    // Every Read, before anything is asked.
-    void readStarting();
+    // A Read that reads the month-end readings, before anything is asked: the months shown
+    // go, so that none passes for this read's. Other Reads leave them.
+    void monthsReadStarting();
     // The energy group's readings, the month-end ones among them.
     void energyRead(const ops::EnergyOutcome& outcome);
 

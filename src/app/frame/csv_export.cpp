@@ -16,11 +16,15 @@ const QString kFilter = QStringLiteral("Таблица CSV (*.csv)");
 
 }  // namespace
 
+// Either way the status bar says what became of the file: a word of an earlier save must not
+// stand beside a failed one.
 bool saveSheets(Presenter& presenter, const QString& path, const QList<sheet::Sheet>& sheets) {
     if (const auto error = sheet::saveCsv(path, sheets, QLocale())) {
+        presenter.setStatus(0, QStringLiteral("Таблица не сохранена"));
         presenter.message(*error);
         return false;
     }
+    presenter.setStatus(0, QStringLiteral("Таблица сохранена: ") + path);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <optional>
 
@@ -78,6 +79,17 @@ const Row* rowOf(const auto& table, Key key, Key Row::*field) {
     return nullptr;
 }
 
+// A status field is one line high: a text of several lines (a modem's answer, "\r\nOK\r\n")
+// is shown as one, its lines apart by a space. A text of one line stays as it is, blanks too.
+QString oneLine(const QString& text) {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
+    static const QRegularExpression kLineEnds(QStringLiteral("[\r\n]+"));
+    QStringList lines = text.split(kLineEnds, Qt::SkipEmptyParts);
+    for (QString& line : lines) line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 Presenter::Presenter(QWidget& window, ResultPanels& panels, std::array<QLabel*, 2> status)
@@ -89,8 +101,10 @@ void Presenter::beginOperation() {
     m_window.repaint();
 }
 
+// The number of the meter read before is not this one's: it goes until the session names one.
 void Presenter::beginSession() {
     setInfo(kBlankLabel, kBlankLabel, kBlankLabel);
+    setStatus(1, kBlankStatus);
     hideSessionPanels();
     setConnectShown(false);
     m_window.repaint();
@@ -192,8 +206,9 @@ void Presenter::showPanel(Panel panel, bool visible) {
 
 void Presenter::setStatus(int statusPanel, const QString& text) {
     QLabel* label = m_status.at(static_cast<size_t>(statusPanel));
-    if (label->text() == text) return;
-    label->setText(text);
+    const QString line = oneLine(text);
+    if (label->text() == line) return;
+    label->setText(line);
     QAccessibleEvent changed(label, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }

@@ -1,8 +1,10 @@
 #include "app/frame/report_action.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <optional>
 
 #include "app/widgets/save_path.h"
 #include "app/frame/services.h"
@@ -14,10 +16,26 @@ namespace vilt::app {
 
 namespace {
 
+// No dot in it: a file dialog takes what follows the last dot for an extension, and the print
+// dialog's file name lost the year.
 QString reportName(qint64 factory) {
     return QStringLiteral("Отчёт %1 %2")
         .arg(factory)
-        .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+const QString kNotSaved = QStringLiteral("Отчёт не сохранён");
+
+// A file that cannot be written is found before the meter is read, not after; a file that
+// was not there is not left behind.
+std::optional<QString> cannotWrite(const QString& path) {
+    QFile probe(path);
+    const bool existed = probe.exists();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, probe.errorString());
+    probe.close();
+    if (!existed) probe.remove();
+    return std::nullopt;
 }
 
 report::ReportData readReport(Services& services, qint64 factory, const QDate& day) {
@@ -49,6 +67,7 @@ void printReport(Services& services, qint64 factory, const QDate& day, QWidget* 
     printer.setDocName(reportName(factory));
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) return;
+    services.presenter.setStatus(0, QStringLiteral("Отчёт не напечатан"));
     const report::ReportData data = readReport(services, factory, day);
     report::paintReport(printer, data);
     tellDone(services, QStringLiteral("Отчёт отправлен на печать"), data);
@@ -70,6 +89,13 @@ void makeReport(Services& services, qint64 factory, const QDate& day, ReportTo t
                                      QDir::home().filePath(reportName(factory) + ".pdf"),
                                      QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty()) return;
+    // Until the file is written the status bar says it is not: a read that breaks off (the
+    // adapter pulled) leaves no word of an earlier report there.
+    services.presenter.setStatus(0, kNotSaved);
+    if (const auto failed = cannotWrite(path)) {
+        services.presenter.message(*failed);
+        return;
+    }
     const report::ReportData data = readReport(services, factory, day);
     if (const auto failed = report::writeReportPdf(path, data)) {
         services.presenter.message(*failed);

@@ -72,6 +72,7 @@ void MonthPage::blankMonths() {
     for (int m = 1; m <= link::kMonthCount; ++m)
         for (int column = 1; column < kColumns; ++column) m_grid->setCell(column, m, kBlankCell);
     m_shown = sheet::monthSheet(QList<archive::MonthRow>{});
+    m_title->clear();  // it named the readings that were shown
 }
 
 sheet::Sheet MonthPage::sheet() const {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/widgets/browse_button.h"
 #include "app/widgets/clock_text.h"
@@ -313,11 +314,14 @@ std::optional<sheet::Sheet> ProfilePage::sheet() const {
     if (!m_browsing || !m_at) return sheet::profileSheet(m_range);
     const QDate from = m_day->date();
     const QDate to = std::max(from, m_dayTo->date());
-    const auto rows = m_services.archive.profiles(m_at->first, from, to);
+    auto rows = m_services.archive.profiles(m_at->first, from, to);
     if (!m_services.archive.error().isEmpty()) {
         m_services.presenter.message(m_services.archive.error());
         return std::nullopt;
     }
+    // The archive gives them in the order they were stored; a table of days goes by date.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.day < b.day; });
     return sheet::profileSheet(rows);
 }
 

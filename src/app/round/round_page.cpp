@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/frame/csv_export.h"
 #include "app/round/round_relay.h"
@@ -76,15 +77,17 @@ void RoundPage::buildButtons() {
     m_start->setToolTip(QStringLiteral("Обойти счетчики файла: энергия, время, события"));
     m_stopButton = new QPushButton(QStringLiteral("Стоп"), row);
     m_stopButton->setObjectName(QStringLiteral("roundStop"));
-    m_stopButton->setToolTip(QStringLiteral("Остановить обход"));
+    m_stopButton->setToolTip(QStringLiteral("Остановить обход (Esc)"));
     m_file = new QLabel(row);
     m_file->setObjectName(QStringLiteral("roundFile"));
     m_file->setTextFormat(Qt::PlainText);
     m_progress = new QProgressBar(row);
     m_progress->setObjectName(QStringLiteral("roundProgress"));
+    m_progress->setAccessibleName(QStringLiteral("Ход обхода"));
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%v из %m"));
+    m_progress->setTextVisible(false);  // no count until a file names the meters
     m_progress->setFixedWidth(160);
     m_shared = new QPushButton(QStringLiteral("Общий обход"), row);
     m_shared->setObjectName(QStringLiteral("roundShared"));
@@ -139,7 +142,13 @@ void RoundPage::buildGrid() {
                                        QStringLiteral("Результат")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    // The arrows walk the rows; Tab leaves the grid for «Стоп» and the rest of the window.
+    m_grid->setTabKeyNavigation(false);
+    // A long result wraps onto more lines of its row rather than ending in «…».
+    m_grid->setWordWrap(true);
+    m_grid->setTextElideMode(Qt::ElideNone);
+    m_grid->verticalHeader()->setMinimumSectionSize(20);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->verticalHeader()->hide();  // the label column names a malformed line by its number
     m_grid->horizontalHeader()->setStretchLastSection(true);
     // Each column as wide as its heading, the label's wider still.
@@ -181,6 +190,7 @@ void RoundPage::openFile(const QString& path) {
     m_file->setText(QFileInfo(path).fileName());
     m_progress->setRange(0, std::max<int>(1, static_cast<int>(m_meters.size())));
     m_progress->setValue(0);
+    m_progress->setTextVisible(true);
     m_grid->setRowCount(static_cast<int>(m_results.size()));
     for (int row = 0; row < m_grid->rowCount(); ++row) showRow(row);
     m_services.guard.setControlEnabled(m_start, !m_meters.isEmpty() && !m_portOpen);
@@ -229,8 +239,8 @@ void RoundPage::start() {
         showRow(row);
     }
     m_progress->setValue(0);
-    launch([meters = m_meters, settings = roundSettings()](RoundRelay* relay,
-                                                           const std::atomic<bool>* stop) {
+    launch(m_meters, [meters = m_meters, settings = roundSettings()](
+                         RoundRelay* relay, const std::atomic<bool>* stop) {
         station::RoundRun run;
         run.observer = relay;
         run.stop = stop;
@@ -268,13 +278,14 @@ std::pair<bool, QString> sharedResult(const station::SharedVisit& visit) {
 
 void RoundPage::startShared() {
     if (running() || !checkPort()) return;
-    m_meters.clear();
-    clearRows();
-    m_file->setText(QStringLiteral("Общий обход"));
+    // The rows shown so far stay until the first meter is claimed: a round with none left
+    // keeps them.
+    m_sharedWaiting = true;
+    m_progressBefore = {m_progress->maximum(), m_progress->value()};
     m_progress->setRange(0, 0);  // the meters are not known until the lines claim them
     const QString place = m_services.archive.path();
-    launch([place, modem = m_settings().port, settings = roundSettings()](
-               RoundRelay* relay, const std::atomic<bool>* stop) {
+    launch({}, [place, modem = m_settings().port, settings = roundSettings()](
+                   RoundRelay* relay, const std::atomic<bool>* stop) {
         QString error;
         const auto lines = sharedLines(place, modem, &error);
         if (!lines) return error;
@@ -303,11 +314,12 @@ void RoundPage::clearRows() {
 
 // The round's work on a thread of its own; what it returns is an error that broke it off.
 void RoundPage::launch(
+    const QList<station::RoundMeter>& meters,
     std::function<QString(RoundRelay* relay, const std::atomic<bool>* stop)> work) {
     m_finished = 0;
     m_lineFailures.clear();
     m_stop = false;
-    m_relay = std::make_unique<RoundRelay>(m_meters);
+    m_relay = std::make_unique<RoundRelay>(meters);
     RoundRelay* relay = m_relay.get();
     connect(relay, &RoundRelay::meterClaimed, this, &RoundPage::meterClaimed, Qt::QueuedConnection);
     connect(
@@ -335,6 +347,13 @@ void RoundPage::launch(
 }
 
 void RoundPage::meterClaimed(qsizetype index, const station::RoundMeter& meter) {
+    if (m_sharedWaiting) {
+        m_sharedWaiting = false;
+        m_meters.clear();
+        clearRows();
+        m_file->setText(QStringLiteral("Общий обход"));
+        m_progress->setTextVisible(true);
+    }
     const int row = static_cast<int>(m_results.size());
     m_rowOf.insert(index, row);
     station::MeterResult result;
@@ -376,8 +395,14 @@ void RoundPage::meterFinished(qsizetype index, const station::MeterResult& resul
 void RoundPage::roundEnded(const QString& error) {
     if (m_thread.joinable()) m_thread.join();
     m_relay.reset();
+    const bool noneClaimed = std::exchange(m_sharedWaiting, false);
+    if (noneClaimed) {
+        m_progress->setRange(0, m_progressBefore.first);
+        m_progress->setValue(m_progressBefore.second);
+    }
     setRunning(false);
-    if (m_progress->maximum() == 0) m_progress->setRange(0, 1);  // a shared round of none
+    if (noneClaimed && error.isEmpty())
+        m_services.presenter.message(QStringLiteral("В общем обходе не осталось счетчиков."));
     if (!error.isEmpty()) m_services.presenter.message(QStringLiteral("Обход прерван: ") + error);
     if (!m_lineFailures.isEmpty())
         m_services.presenter.message(QStringLiteral("Не все линии прошли обход:\n") +

@@ -61,7 +61,8 @@ class RoundPage : public QWidget {
     void buildGrid();
     void showRow(int row);
     void setRunning(bool running);
-    void launch(std::function<QString(RoundRelay* relay, const std::atomic<bool>* stop)> work);
+    void launch(const QList<station::RoundMeter>& meters,
+                std::function<QString(RoundRelay* relay, const std::atomic<bool>* stop)> work);
     void clearRows();
     bool checkPort();
     void meterClaimed(qsizetype index, const station::RoundMeter& meter);
@@ -80,6 +81,8 @@ class RoundPage : public QWidget {
     int m_finished = 0;
     QStringList m_lineFailures;  // the lines of a shared round that could not go on
     bool m_portOpen = false;
+    bool m_sharedWaiting = false;          // a shared round that has claimed no meter yet
+    std::pair<int, int> m_progressBefore;  // the bar's maximum and value before it
 
     std::atomic<bool> m_stop{false};
     std::unique_ptr<RoundRelay> m_relay;
