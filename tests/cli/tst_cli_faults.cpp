@@ -60,6 +60,8 @@ const QList<Write>& writes() {
         {"calib write", {"calib", "write", "+3"}, "28", "calibration", ""},
         {"serial write", {"serial", "write", "4242"}, "6f", "serial", "4242"},
         {"out512", {"out512"}, "15", "out512", "1"},
+        // FILE: season 1 all T2, where the meter starts all T1.
+        {"tariff write", {"tariff", "write", "FILE"}, "07", "zones 1", ""},
     };
     return list;
 }
@@ -163,8 +165,13 @@ class TstCliFaults : public QObject, private test::CliFixture {
     // Each writing command against each fault on its own reply, on a meter started afresh
     // for the cell, so what it holds afterwards is the cell's alone.
     void writingCommands() {
+        const QString file = inDir("season-1.tar");
+        startMeter();
+        QVERIFY(m_sim->control("set zones 1 " + QString(36, QLatin1Char('5'))));
+        QCOMPARE(cli({"tariff", "read", file}).exitCode, 0);
         Tally all;
-        for (const Write& write : writes()) {
+        for (Write write : writes()) {
+            write.arguments.replaceInStrings("FILE", file);
             Tally tally;
             for (const QString& fault : kWriteFaults) {
                 startMeter({"--password", "4321", "--clock", "2010-01-01 00:00:00"});
