@@ -121,7 +121,7 @@ int energyRead(MeterLink& link, const QStringList& arguments, const Options& opt
     // The group ends as its last counter read did: the reactive one can succeed where all
     // attempts at the active one failed, and then there is no active row to show.
     if (!energy.countersRead || !energy.active) {
-        err(link::texts::kNoLink);
+        err(link::texts::failureText(energy));
         return kNoLink;
     }
     if (!energy.unreadMonths.isEmpty()) return kNoLink;

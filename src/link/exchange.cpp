@@ -134,6 +134,7 @@ Check Exchange::run(Command command, std::span<const uint8_t> payload) {
         m_log->sent(command, std::span(m_buffer).subspan(kSendArea, size_t(n)), meterAddress);
     const int count = readReply(info);
     m_replyCount = std::max(count, 0);
+    m_silentRuns = m_replyCount == 0 ? m_silentRuns + 1 : 0;
     throwIfLost();
     const Check check = checkReply(info, count);
     const auto reply = receiveArea().first(size_t(std::max(count, 0)));

@@ -56,6 +56,8 @@ class Exchange {
     std::span<uint8_t> buffer() { return m_buffer; }
     // How many bytes the last reply had.
     int replyCount() const { return m_replyCount; }
+    // How many exchanges in a row, up to the last, heard no byte at all.
+    int silentRuns() const { return m_silentRuns; }
     // Reply bytes 4 … 4 + count - 1: the data of the last reply.
     std::span<const uint8_t> replyData(int count) const;
 
@@ -99,6 +101,7 @@ class Exchange {
     TrafficLog* m_log = nullptr;
     StrayBytes m_stray;
     int m_replyCount = 0;
+    int m_silentRuns = 0;
     bool m_fast = false;
     bool m_lineUnsettled = false;  // the last reply was refused: more may still come
 };

@@ -93,6 +93,11 @@ bool leftUnconfirmed(const Outcome& outcome) {
     return false;
 }
 
+QString silentMeter(const QStringList& unread) {
+    if (unread.isEmpty()) return kMeterSilent;
+    return kMeterSilent + QStringLiteral(", не прочитаны: ") + unread.join(QStringLiteral(", "));
+}
+
 QString failureText(const Outcome& outcome) {
     if (outcome.status == Status::Garbled || outcome.status == Status::Failed ||
         outcome.status == Status::PortFailed)
@@ -101,6 +106,8 @@ QString failureText(const Outcome& outcome) {
     if (outcome.status == Status::Stopped) return kStopped;
     if (outcome.operation == Operation::Session) return sessionFailure(outcome.steps);
     if (leftUnconfirmed(outcome)) return kWriteNotConfirmed;
+    // What a read left unread when the meter went silent.
+    if (!outcome.error.isEmpty()) return QStringLiteral("%1 (%2)").arg(kNoLink, outcome.error);
     return kNoLink;
 }
 

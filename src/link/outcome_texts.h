@@ -12,6 +12,10 @@
 namespace vilt::link::texts {
 
 inline const QString kNoLink = QStringLiteral("Нет связи !!!");
+// A meter that gave no byte to any attempt of a read: what followed was not asked for.
+inline const QString kMeterSilent = QStringLiteral("счётчик не отвечает");
+// kMeterSilent with what was left unread: "счётчик не отвечает, не прочитаны: часы, события".
+QString silentMeter(const QStringList& unread);
 inline const QString kPortOpenFailed = QStringLiteral("Ошибка открытия порта");
 inline const QString kNotANumber = QStringLiteral("Введите число; Повторите ввод !  ");
 inline const QString kLocalSession = QStringLiteral("     Связь установлена по заводскому адресу");

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "link/link_settings.h"
+#include "link/outcome_texts.h"
 #include "link/waiter.h"
 #include "ops/place_reset.h"
 #include "ops/retry.h"
@@ -47,7 +48,7 @@ std::optional<qint64> clockOffset(const ClockOutcome& clock, const QDateTime& no
 }
 
 // Each attempt reads the clock, handles pending user input, then reads the DST permission,
-// even when the clock failed.
+// even when the clock failed; a meter gone silent is asked no more.
 ClockOutcome readClock(link::Exchange& exchange) {
     ClockOutcome outcome;
     outcome.operation = Operation::ReadClock;
@@ -61,13 +62,15 @@ ClockOutcome readClock(link::Exchange& exchange) {
         const auto dst = requestDaylightSaving(exchange);
         if (dst.ok()) outcome.dst = dst.value;
         result += outcome.add(Command::ReadDst, dst.check) == Check::Ok ? 0 : 1;
+        if (result != 0 && link::meterGone(exchange)) break;
     }
     outcome.status = result == 0 ? Status::Done : Status::NoLink;
     exchange.waiter().processPendingMessages();
     return outcome;
 }
 
-// Journal 0 first: a meter that cannot give it is not asked for the others.
+// Journal 0 first: a meter that cannot give it is not asked for the others; one that goes
+// silent is asked for no more, and the journals left are named.
 EventsOutcome readEvents(link::Exchange& exchange) {
     EventsOutcome outcome;
     outcome.operation = Operation::ReadEvents;
@@ -83,7 +86,14 @@ EventsOutcome readEvents(link::Exchange& exchange) {
         return outcome;
     }
     int failures = 0;
-    for (int journal = 1; journal < kJournalCount; ++journal) failures += read(journal);
+    for (int journal = 1; journal < kJournalCount; ++journal) {
+        failures += read(journal);
+        if (link::meterGone(exchange)) {
+            outcome.error = link::texts::silentMeter(
+                {QStringLiteral("журналы %1–%2").arg(journal).arg(kJournalCount - 1)});
+            break;
+        }
+    }
     outcome.status = failures == 0 ? Status::Done : Status::NoLink;
     exchange.waiter().processPendingMessages();
     return outcome;

@@ -105,6 +105,11 @@ void readEnergyGroup(link::Exchange& exchange, const EnergyRequest& request,
                      EnergyOutcome& outcome) {
     outcome.operation = link::Operation::ReadEnergy;
     if (request.months && !readMonths(exchange, request, outcome)) return;
+    if (link::meterGone(exchange)) {
+        outcome.status = Status::NoLink;
+        outcome.error = link::texts::silentMeter({QStringLiteral("показания энергии")});
+        return;
+    }
     auto last = readCounts(exchange, EnergyKind::Active, outcome);
     if (last.ok()) outcome.active = last.value;
     if (!request.model) {

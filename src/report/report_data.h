@@ -25,6 +25,7 @@ struct ReportData {
     std::optional<ops::ProfileOutcome> profile;  // the chosen day
     QDate profileDay;                            // the day asked for
     std::optional<QString> lineLost;             // why the readings broke off, when they did
+    QStringList unread;  // not asked for: the meter had gone silent (station::VisitOutcome)
 };
 
 }  // namespace vilt::report

@@ -27,30 +27,34 @@ ReportData readForReport(station::Station& station, const ReportRequest& request
     data.profile = read.profile;
     data.profileDay = request.day;
     if (read.status == link::Status::PortFailed) data.lineLost = read.error;
+    data.unread = read.unread;
     data.readAt = QDateTime::currentDateTime();
     return data;
 }
 
-// The readings a report could not give, in the words a visit's result uses.
+// The readings a report could not give, in the words a visit's result uses: those the meter
+// went silent before are named together, as a visit names them.
 QStringList reportFailures(const ReportData& data) {
     station::VisitResult result;
+    const bool silent = !data.unread.isEmpty();
     if (data.clock)
         station::addClockFault(result, *data.clock, data.clockOffset);
-    else
+    else if (!silent)
         result.add(QStringLiteral("clock"), QStringLiteral("часы: не прочитаны"));
     if (data.energy)
         station::addEnergyFaults(result, *data.energy);
-    else
+    else if (!silent)
         result.add(QStringLiteral("energy"), QStringLiteral("энергия: не прочитана"));
     if (data.events)
         station::addEventsFault(result, *data.events);
-    else
+    else if (!silent)
         result.add(QStringLiteral("events"), QStringLiteral("события: не прочитаны"));
     if (data.profile)
         station::addProfileFault(result, *data.profile);
-    else if (data.profileDay.isValid())
+    else if (data.profileDay.isValid() && !silent)
         result.add(QStringLiteral("profile"), QStringLiteral("профиль: не прочитан"));
     if (data.lineLost) result.add(QStringLiteral("port-lost"), *data.lineLost);
+    if (silent) result.add(QStringLiteral("silent"), link::texts::silentMeter(data.unread));
     return result.faultTexts();
 }
 

@@ -1,13 +1,16 @@
 // The visit: dial (when planned), a session, energy with the month-end readings, the clock
 // (set when it is too far off), the journals, then the close, the quiet second and the
-// hang-up. How one reading ends does not change the course; a stop or a device that went
-// away ends the readings, and the call is still closed and hung up.
+// hang-up. How one reading ends does not change the course, but a meter gone silent is
+// asked for nothing more; a stop or a device that went away ends the readings, and the call
+// is still closed and hung up.
 
 #include <QDateTime>
+#include <QMap>
 #include <array>
 #include <cstdlib>
 
 #include "comm/comm_error.h"
+#include "link/retry.h"
 #include "link/waiter.h"
 #include "station/keeping.h"
 #include "station/station.h"
@@ -82,8 +85,15 @@ void Station::readGroups(const Plan& plan, qint64 factory, VisitOutcome& outcome
     const std::array<std::pair<ops::Group, bool>, 3> groups = {{{ops::Group::Energy, plan.energy},
                                                                 {ops::Group::Time, plan.clock},
                                                                 {ops::Group::Event, plan.events}}};
+    static const QMap<ops::Group, QString> kNames{{ops::Group::Energy, QStringLiteral("энергия")},
+                                                  {ops::Group::Time, QStringLiteral("часы")},
+                                                  {ops::Group::Event, QStringLiteral("события")}};
     for (const auto& [group, planned] : groups) {
         if (!planned) continue;
+        if (link::meterGone(m_exchange)) {
+            outcome.unread << kNames.value(group);
+            continue;
+        }
         observer.readStarting(group);
         ops::ReadInputs inputs;
         inputs.energy = {plan.months, std::nullopt, monthKeeper(plan.archive, factory)};
@@ -101,7 +111,9 @@ void Station::readGroups(const Plan& plan, qint64 factory, VisitOutcome& outcome
         if (group == ops::Group::Time) setClockIfOff(plan, outcome, observer);
         pause(plan.pauseMs);
     }
-    if (plan.profileDay) {
+    if (plan.profileDay && link::meterGone(m_exchange)) {
+        outcome.unread << QStringLiteral("профиль");
+    } else if (plan.profileDay) {
         outcome.profile = ops::readProfileDay(m_exchange, *plan.profileDay, factory,
                                               dayKeeper(plan.archive, factory));
         if (outcome.profile->status == link::Status::NoLink) outcome.fail(link::Status::NoLink);

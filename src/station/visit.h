@@ -50,6 +50,8 @@ struct VisitOutcome : link::Outcome {
     std::optional<ops::ProfileOutcome> profile;  // the plan's day
     std::optional<qint64> clockOffset;           // the meter's clock minus this computer's, seconds
     std::optional<link::Outcome> clockSet;
+    // The readings not asked for because the meter had gone silent (link::meterGone).
+    QStringList unread;
     std::optional<QString> closeFailure;  // why DTR could not be lowered
     std::optional<dialup::DialOutcome> hangUp;
 

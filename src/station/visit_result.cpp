@@ -102,6 +102,8 @@ void addReadingFaults(VisitResult& result, const VisitOutcome& visit) {
     }
     if (const auto& events = visit.reads.events) addEventsFault(result, *events);
     if (const auto& profile = visit.profile) addProfileFault(result, *profile);
+    if (!visit.unread.isEmpty())
+        result.add(QStringLiteral("silent"), link::texts::silentMeter(visit.unread));
 }
 
 // A call that did not come, with the modem's reason as the window's box told it («Абонент

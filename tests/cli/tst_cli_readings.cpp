@@ -422,9 +422,16 @@ class TstCliReadings : public QObject, private test::CliFixture {
             << "12 silent 0 3" << QStringList{"energy", "read"} << 1 << "Нет связи !!!" << false;
         // A month-end reading still without link after three attempts ends the month reads
         // and fails the command; the counters are read and shown.
-        QTest::newRow("energy: the month-end readings lost")
-            << "16 silent" << QStringList{"--no-store", "energy", "read", "--months"} << 1
+        QTest::newRow("energy: the month-end readings garbled")
+            << "16 crc" << QStringList{"--no-store", "energy", "read", "--months"} << 1
             << "Не прочитаны месяцы: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12" << true;
+        // Not a byte to any of the three: the meter is taken as gone, the counters are not
+        // asked for and are named.
+        QTest::newRow("energy: the month-end readings silent")
+            << "16 silent" << QStringList{"--no-store", "energy", "read", "--months"} << 1
+            << "Не прочитаны месяцы: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12\nНет связи !!! "
+               "(счётчик не отвечает, не прочитаны: показания энергии)"
+            << false;
         QTest::newRow("energy: a month read on its third attempt")
             << "16 silent 0 2" << QStringList{"--no-store", "energy", "read", "--months"} << 0
             << "" << true;

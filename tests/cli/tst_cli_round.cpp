@@ -203,9 +203,10 @@ class TstCliRound : public QObject {
         QCOMPARE(sim.ask("get modem"), QStringLiteral("OK command"));
     }
 
-    // Month-end readings that could not be read fail the meter, and say which.
+    // Month-end readings that could not be read (garbled: the meter still answers) fail the
+    // meter, and say which; the counters are read all the same.
     void unreadMonthsFailTheMeter() {
-        test::SimProcess sim(meterArguments("12345", {"--fault", "16 silent"}));
+        test::SimProcess sim(meterArguments("12345", {"--fault", "16 crc"}));
         QString error;
         QVERIFY2(sim.start(&error), qPrintable(error));
         QTemporaryDir dir;

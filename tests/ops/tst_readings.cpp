@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "comm/comm_error.h"
 #include "link/outcome_texts.h"
+#include "link/retry.h"
 #include "ops/number_text.h"
 #include "ops/operations.h"
 #include "ops/readings.h"
@@ -215,7 +216,8 @@ class TstReadings : public QObject {
     }
 
     // A month that fails its three attempts ends the month reads: it and the months after
-    // it are named as unread, the counters are still read, and the group has failed.
+    // it are named as unread, and the group has failed. The counters are still read, unless
+    // the meter gave no byte at all to the three: it is taken as gone.
     void monthFailures_data() {
         QTest::addColumn<FaultKind>("fault");
         QTest::addColumn<int>("firstFailing");
@@ -243,7 +245,10 @@ class TstReadings : public QObject {
         QCOMPARE(rig.requests(kMonth).size(), firstFailing - 1 + 3);
         QCOMPARE(*outcome.monthStatus, status);
         QCOMPARE(outcome.status, Status::NoLink);
-        QVERIFY(outcome.countersRead && outcome.active);
+        const bool gone = fault == FaultKind::Silent;
+        QCOMPARE(outcome.countersRead && outcome.active, !gone);
+        QCOMPARE(rig.requests(kEnergy).isEmpty(), gone);
+        QCOMPARE(link::texts::failureText(outcome).contains(link::texts::kMeterSilent), gone);
         QList<int> unread;
         for (int month = firstFailing; month <= link::kMonthCount; ++month) unread << month;
         QCOMPARE(outcome.unreadMonths, unread);
@@ -252,6 +257,39 @@ class TstReadings : public QObject {
         QCOMPARE(store.archive->months(1).size(), firstFailing > 1 ? 1 : 0);
         QVERIFY(rig.clock.log().contains("wait 300"));
         QCOMPARE(ops::unreadMonthsText({5, 6}), QStringLiteral("Не прочитаны месяцы: 5, 6"));
+    }
+
+    // A meter that stops answering in the middle of a read (frozen, cut off) is asked no more
+    // once a read's every attempt heard nothing: the read fails at once, naming what it left.
+    void frozenMeter_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("answered");  // requests answered before it froze
+        QTest::addColumn<QString>("named");
+        QTest::newRow("journals, after the first") << "events" << 1 << "журналы 1–5";
+        QTest::newRow("journals, after the third") << "events" << 3 << "журналы 3–5";
+        QTest::newRow("energy, after two months") << "energy" << 2 << "показания энергии";
+        QTest::newRow("clock, at once") << "clock" << 0 << "";
+    }
+    void frozenMeter() {
+        QFETCH(QString, read);
+        QFETCH(int, answered);
+        QFETCH(QString, named);
+        test::MeterRig rig;
+        int seen = 0;
+        rig.line.onRequest = [&](const QByteArray&) {
+            if (++seen > answered) rig.meter.setFault(sim::kAllCommands, Fault{FaultKind::Silent});
+        };
+        link::Outcome outcome;
+        if (read == "events") outcome = ops::readEvents(rig.exchange);
+        if (read == "energy") outcome = ops::readEnergy(rig.exchange, {true, 6, {}});
+        if (read == "clock") outcome = ops::readClock(rig.exchange);
+        QCOMPARE(outcome.status, Status::NoLink);
+        // The clock's attempt is two requests (the clock, then daylight saving).
+        QVERIFY2(seen - answered <= link::kReadAttempts + 1, qPrintable(QString::number(seen)));
+        if (!named.isEmpty())
+            QCOMPARE(link::texts::failureText(outcome),
+                     QStringLiteral("Нет связи !!! (счётчик не отвечает, не прочитаны: %1)")
+                         .arg(named));
     }
 
     // A store that fails ends the energy group with the archive's words; nothing half done.

@@ -25,10 +25,18 @@ class TstReportReads : public QObject {
         QTest::addColumn<QStringList>("said");
         for (const test::VisitFault& fault : test::visitFaults())
             if (fault.inSession)
-                QTest::newRow(qPrintable(fault.name)) << fault.simFault << fault.faultTexts();
+                QTest::newRow(qPrintable(fault.name))
+                    << fault.simFault
+                    << fault.faultTexts() + (fault.afterwards.isEmpty()
+                                                 ? QStringList{}
+                                                 : QStringList{fault.afterwards});
+        // No byte to any attempt of a month: the meter is taken as gone.
         QTest::newRow("month-end readings silent")
             << "16 silent"
-            << QStringList{"энергия: Не прочитаны месяцы: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"};
+            << QStringList{"энергия: Не прочитаны месяцы: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12",
+                           "энергия: Нет связи !!! (счётчик не отвечает, не прочитаны: показания "
+                           "энергии)",
+                           "счётчик не отвечает, не прочитаны: часы, события, профиль"};
         QTest::newRow("profile silent") << "18 silent" << QStringList{"профиль: Нет связи !!!"};
     }
     void sameWordsAsAVisit() {
@@ -63,6 +71,7 @@ class TstReportReads : public QObject {
         visit.reads.energy = data.energy;
         visit.reads.events = data.events;
         visit.profile = data.profile;
+        visit.unread = data.unread;
         QCOMPARE(station::visitResult(visit, std::nullopt).faultTexts(), said);
     }
 };
