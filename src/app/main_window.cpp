@@ -171,10 +171,10 @@ void MainWindow::buildPages() {
             sheet = m_specialDays;
         } else if (static_cast<int>(i) == kProfilePage) {
             m_profile =
-                new ProfilePage(*m_services, [this] { return m_connection->factoryNumber(); });
+                new ProfilePage(*m_services, [this] { return m_connection->meterNumber(); });
             sheet = m_profile;
         } else if (static_cast<int>(i) == kMonthPage) {
-            m_months = new MonthPage(*m_services, [this] { return m_connection->factoryNumber(); });
+            m_months = new MonthPage(*m_services, [this] { return m_connection->meterNumber(); });
             sheet = m_months;
         } else if (static_cast<int>(i) == kCalibrationPage) {
             m_service = new ServicePage(
@@ -203,7 +203,7 @@ void MainWindow::buildPages() {
                                      std::pair{m_connection->reportToPrinter(), ReportTo::Printer}})
         connect(action, &QAction::triggered, this, [this, to] {
             m_guard.operate([this, to] {
-                makeReport(*m_services, m_connection->factoryNumber(), m_profile->chosenDay(), to,
+                makeReport(*m_services, m_connection->meterNumber(), m_profile->chosenDay(), to,
                            this);
             });
         });

@@ -72,6 +72,9 @@ class RoundObserver {
     virtual void dialled(qsizetype /*index*/, const dialup::DialOutcome&) {}
     virtual void hungUp(qsizetype /*index*/, const dialup::DialOutcome&) {}
     virtual void traffic(qsizetype /*index*/, const link::TrafficEntry&) {}
+    // A shared round's readings and mark of a visit that the server did not take after
+    // every try, told before the meter is finished.
+    virtual void markRefused(qsizetype /*index*/, const QString& /*error*/) {}
     // Every meter is finished, visited or not (a round stopped before its turn).
     virtual void finished(qsizetype /*index*/, const MeterVisit&) {}
 };

@@ -104,6 +104,8 @@ class SharedWorker {
         if (!visit.handedBack) m_visitor.record(index, archive, visit.visit);
         const auto [ok, result] = m_shared.result(visit);
         mark(claims, visit, ok, result);
+        if (const auto& refused = visit.markFailure)
+            m_teller.tell([&](RoundObserver& o) { o.markRefused(index, *refused); });
         m_teller.tell([&](RoundObserver& o) { o.finished(index, visit.visit); });
         return why;
     }

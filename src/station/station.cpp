@@ -61,12 +61,15 @@ link::SessionOutcome Station::open(const Settings& settings,
     link::SessionOutcome outcome =
         m_session.open({settings.access, settings.factory, settings.password});
     m_identity = outcome.identity;
+    m_sessionMeter.reset();
+    if (outcome.ok() && !outcome.loginFailed) m_sessionMeter = outcome.factory;
     return outcome;
 }
 
 std::optional<QString> Station::close() {
     callUp();  // a device lost under the port took the call with it
     m_identity.reset();
+    m_sessionMeter.reset();
     return m_session.close();
 }
 
@@ -123,6 +126,7 @@ std::optional<dialup::DialOutcome> Station::leave() {
         hungUp = hangUp();
     }
     m_identity.reset();
+    m_sessionMeter.reset();
     m_line->Close();
     return hungUp;
 }

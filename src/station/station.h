@@ -65,6 +65,9 @@ class Station {
     bool callUp();
     // The meter the open session identified; none without one.
     const std::optional<link::Identity>& identity() const { return m_identity; }
+    // The number of the meter the open session is to: what its readings are stored under,
+    // whatever the user types meanwhile. None without an open session.
+    std::optional<qint64> sessionMeter() const { return m_sessionMeter; }
 
   private:
     void apply(const Settings& settings);
@@ -84,6 +87,7 @@ class Station {
     bool m_callUp = false;
     QByteArray m_stray;  // the last bytes that were no reply while the call was up
     std::optional<link::Identity> m_identity;
+    std::optional<qint64> m_sessionMeter;
 };
 
 }  // namespace vilt::station

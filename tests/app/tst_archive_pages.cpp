@@ -4,6 +4,7 @@
 #include <QtCharts>
 #include <QtSql>
 #include <QtTest>
+#include <QSpinBox>
 #include <QtWidgets>
 
 #include "app/frame/csv_export.h"
@@ -359,13 +360,19 @@ class TstArchivePages : public QObject {
         QVERIFY2(read.contains("срезов не целых: 1"), qPrintable(read));
         QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 5), QDate(2026, 3, 5)).size(), 1);
 
-        // The adapter pulled: no file, and no word of the earlier one.
+        // The adapter pulled: the report is written with what was read, and says where the
+        // reading broke off; no word of the earlier file.
         const QString earlier = path;
         path = dir.filePath("unplugged.pdf");
         m_rig->unplug();
         m_rig->find<QAction>("reportSave")->trigger();
-        QVERIFY(!QFile::exists(path));
-        QCOMPARE(m_rig->status(0), QStringLiteral("Отчёт не сохранён"));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_rig->status(0), "Отчёт сохранён: " + path);
+        QProcess cut;
+        cut.start("pdftotext", {path, "-"});
+        QVERIFY(cut.waitForFinished(30000));
+        const QString cutText = QString::fromUtf8(cut.readAllStandardOutput()).simplified();
+        QVERIFY2(cutText.contains("Чтение прервано"), qPrintable(cutText));
         path = earlier;
 
         m_rig->click("disconnect");
@@ -375,6 +382,34 @@ class TstArchivePages : public QObject {
         QCOMPARE(m_rig->messages, QStringList{"Сначала установите связь со счетчиком"});
         QVERIFY(!QFile::exists(path));
         app::setSavePathFunction({});
+    }
+
+    // A number typed into «Заводской номер» with the session open is not the meter's: the
+    // user is told, and the readings, the profile and the report stay under the number of
+    // the meter the session is open to.
+    void typedNumberInSession() {
+        constexpr int kTyped = 99999;
+        m_rig->find<QSpinBox>("factoryNumber")->setValue(kTyped);
+        QVERIFY2(m_rig->status(0).startsWith("Сеанс открыт со счетчиком № 12345"),
+                 qPrintable(m_rig->status(0)));
+        readEnergy(true);
+        QVERIFY(setDay(QDate(2026, 3, 6), 700));
+        readProfile(QDate(2026, 3, 6));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("visit.pdf");
+        app::setSavePathFunction([&](const QString&) { return path; });
+        m_rig->find<QAction>("reportSave")->trigger();
+        app::setSavePathFunction({});
+        QCOMPARE(archive()->months(kTyped).size(), 0);
+        QCOMPARE(archive()->profiles(kTyped, {}, {}).size(), 0);
+        QCOMPARE(archive()->months(kMeter).size(), 1);
+        QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 6), QDate(2026, 3, 6)).size(), 1);
+        QProcess text;
+        text.start("pdftotext", {path, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString read = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(read.contains("Отчёт о посещении счетчика № 12345"), qPrintable(read));
+        QVERIFY2(!read.contains("99999"), qPrintable(read));
     }
 
     // «Стоп» ends the range at its next wait: the days read so far stay shown and stored.

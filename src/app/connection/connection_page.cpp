@@ -223,6 +223,10 @@ qint64 ConnectionPage::factoryNumber() const {
     return m_factory->value();
 }
 
+qint64 ConnectionPage::meterNumber() const {
+    return m_services.station.sessionMeter().value_or(m_factory->value());
+}
+
 station::Settings ConnectionPage::settings() const {
     station::Settings settings;
     settings.port = m_portName;
@@ -282,6 +286,13 @@ void ConnectionPage::leave() {
 
 void ConnectionPage::factoryNumberEdited() {
     m_mode->setItemIndex(static_cast<int>(link::AccessMode::ByFactoryNumber));
+    // Readings keep going under the number of the meter the session is open to.
+    const auto open = m_services.station.sessionMeter();
+    if (open && *open != m_factory->value())
+        m_services.presenter.setStatus(
+            0, QStringLiteral("Сеанс открыт со счетчиком № %1: другой номер — после "
+                              "переподключения")
+                   .arg(*open));
 }
 
 void ConnectionPage::passwordEdited() {

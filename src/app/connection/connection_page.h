@@ -43,6 +43,9 @@ class ConnectionPage : public QWidget {
     ModemGroup& modem() const { return *m_modem; }
     // The factory number a reading is stored under.
     qint64 factoryNumber() const;
+    // The number readings are stored under: that of the meter the session is open to, else
+    // the field's.
+    qint64 meterNumber() const;
     // The port the connect button opens.
     void setPortName(const QString& name) { m_portName = name; }
     QString portName() const { return m_portName; }

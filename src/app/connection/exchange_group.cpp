@@ -258,7 +258,9 @@ ops::EnergyRequest ExchangeGroup::energyRequest() const {
     const auto& identity = m_services.station.identity();
     return {m_energy->monthsWanted(),
             identity ? std::optional<int>(identity->model) : std::nullopt,
-            station::monthKeeper(&m_services.archive, m_factory ? m_factory->value() : 0)};
+            station::monthKeeper(&m_services.archive,
+                                 m_services.station.sessionMeter().value_or(
+                                     m_factory ? m_factory->value() : 0))};
 }
 
 Group ExchangeGroup::selectedGroup() const {

@@ -297,10 +297,7 @@ void RoundPage::startShared() {
         run.visitRecord = [relay, station](qsizetype index, const station::MeterVisit& visit) {
             return station::visitRecord(station::meterResult(relay->meter(index), visit), station);
         };
-        const QList<station::SharedVisit> visits = station::runSharedRound(shared, settings, run);
-        for (qsizetype index = 0; index < visits.size(); ++index)
-            if (const auto& failure = visits[index].markFailure)
-                emit relay->markFailed(index, *failure);
+        station::runSharedRound(shared, settings, run);
         return QString();
     });
 }
@@ -373,7 +370,7 @@ void RoundPage::markFailed(qsizetype index, const QString& error) {
     if (row < 0) return;
     m_results[row].ok = false;
     m_results[row].result +=
-        QStringLiteral("; archive: the round's mark not stored: ") + error.simplified();
+        QStringLiteral("; архив: отметка обхода не сохранена: ") + error.simplified();
     showRow(row);
 }
 

@@ -37,6 +37,9 @@ class RoundRelay : public QObject, public station::RoundObserver {
         emit lineBroken(port, error);
     }
     void starting(qsizetype index) override { emit meterStarting(index); }
+    void markRefused(qsizetype index, const QString& error) override {
+        emit markFailed(index, error);
+    }
     void finished(qsizetype index, const station::MeterVisit& visit) override {
         emit meterFinished(index, station::meterResult(meter(index), visit));
     }
