@@ -62,6 +62,13 @@ class TstArchivePages : public QObject {
         }
         return m_rig->meter().control("set profile " + day.toString(Qt::ISODate) + " " + words);
     }
+    // The text of a PDF file, as pdftotext reads it, on one line.
+    static QString pdfText(const QString& path) {
+        QProcess text;
+        text.start("pdftotext", {path, "-"});
+        if (!text.waitForFinished(30000)) return {};
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    }
     std::unique_ptr<archive::Archive> archive() const {
         QString error;
         auto opened = archive::Archive::open(m_rig->archivePath(), &error);
@@ -352,10 +359,7 @@ class TstArchivePages : public QObject {
         m_rig->find<QAction>("reportSave")->trigger();
         QCOMPARE(m_rig->messages, QStringList{});
         QCOMPARE(m_rig->status(0), "Отчёт сохранён: " + path);
-        QProcess text;
-        text.start("pdftotext", {path, "-"});
-        QVERIFY(text.waitForFinished(30000));
-        const QString read = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        const QString read = pdfText(path);
         QVERIFY2(read.contains("Профиль мощности за 05.03.2026"), qPrintable(read));
         QVERIFY2(read.contains("срезов не целых: 1"), qPrintable(read));
         QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 5), QDate(2026, 3, 5)).size(), 1);
@@ -368,10 +372,7 @@ class TstArchivePages : public QObject {
         m_rig->find<QAction>("reportSave")->trigger();
         QVERIFY(QFile::exists(path));
         QCOMPARE(m_rig->status(0), "Отчёт сохранён: " + path);
-        QProcess cut;
-        cut.start("pdftotext", {path, "-"});
-        QVERIFY(cut.waitForFinished(30000));
-        const QString cutText = QString::fromUtf8(cut.readAllStandardOutput()).simplified();
+        const QString cutText = pdfText(path);
         QVERIFY2(cutText.contains("Чтение прервано"), qPrintable(cutText));
         path = earlier;
 
@@ -404,10 +405,7 @@ class TstArchivePages : public QObject {
         QCOMPARE(archive()->profiles(kTyped, {}, {}).size(), 0);
         QCOMPARE(archive()->months(kMeter).size(), 1);
         QCOMPARE(archive()->profiles(kMeter, QDate(2026, 3, 6), QDate(2026, 3, 6)).size(), 1);
-        QProcess text;
-        text.start("pdftotext", {path, "-"});
-        QVERIFY(text.waitForFinished(30000));
-        const QString read = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        const QString read = pdfText(path);
         QVERIFY2(read.contains("Отчёт о посещении счетчика № 12345"), qPrintable(read));
         QVERIFY2(!read.contains("99999"), qPrintable(read));
     }

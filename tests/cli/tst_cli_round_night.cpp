@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "support/archive_places.h"
+#include "support/round_station.h"
 #include "support/sim_process.h"
 
 using namespace vilt;
@@ -14,46 +15,15 @@ using namespace vilt;
 namespace {
 
 constexpr int kFirstFactory = 30001;
-constexpr int kStationWaitMs = 900000;
 
-// vilt-cli round --shared as a station runs it.
-class Station {
-  public:
-    Station(const QString& place, const QString& name, const QStringList& modems) {
-        m_process.setProgram(test::programFromEnv("VILT_CLI"));
-        QStringList arguments{"--json", "--fast", "--timeout", "500", "round", "--shared", place,
-                              "--station", name};
-        if (!modems.isEmpty()) arguments << "--modems" << modems.join(',');
-        m_process.setArguments(arguments);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_told += m_process.readAllStandardError(); });
-        m_process.start();
-    }
-    ~Station() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    Station(const Station&) = delete;
-    Station& operator=(const Station&) = delete;
-
-    // What it has said on its standard error so far.
-    const QByteArray& told() const { return m_told; }
-    // Its exit status once it ended by itself (-1: it did not), its summary by factory number.
-    int finish(QMap<qint64, QString>* results) {
-        const bool ended = m_process.waitForFinished(kStationWaitMs);
-        m_told += m_process.readAllStandardError();
-        if (!ended || m_process.exitStatus() != QProcess::NormalExit) return -1;
-        const QJsonArray summary =
-            QJsonDocument::fromJson(m_process.readAllStandardOutput()).array();
-        for (const QJsonValue& meter : summary)
-            results->insert(meter["factory"].toInteger(), meter["result"].toString());
-        return m_process.exitCode();
-    }
-
-  private:
-    QProcess m_process;
-    QByteArray m_told;
-};
+// A station's run, and its summary: the result of each meter it visited, by factory number.
+int finish(test::RoundStation& station, QMap<qint64, QString>* results) {
+    QJsonArray summary;
+    const int status = station.finish(&summary);
+    for (const QJsonValue& meter : summary)
+        results->insert(meter["factory"].toInteger(), meter["result"].toString());
+    return status;
+}
 
 // A PostgreSQL cluster of the test's own, which it may stop and start.
 class OwnServer {
@@ -160,13 +130,13 @@ class TstCliRoundNight : public QObject {
         }
         const QStringList modems{modem(book), modem(book)};
         QCOMPARE(import(server.url(), round).exitCode, 0);
-        Station station(server.url(), "north", modems);
+        test::RoundStation station(server.url(), "north", modems);
         QTRY_VERIFY_WITH_TIMEOUT(station.told().count("…") >= 2, 120000);
         server.halt();
         QTest::qWait(15000);
         server.resume();
         QMap<qint64, QString> results;
-        QCOMPARE(station.finish(&results), 0);
+        QCOMPARE(finish(station, &results), 0);
         const QString told = QString::fromUtf8(station.told());
         for (const char* raw : {"WARNING", "FATAL", "terminating connection"})
             QVERIFY2(!told.contains(raw), qPrintable(told));
@@ -215,11 +185,11 @@ class TstCliRoundNight : public QObject {
         }
         QCOMPARE(import(place, round, {"--attempts", "2", "--retry-after", "0"}).exitCode, 0);
 
-        Station north(place, "north", {deaf, northModem});
-        Station south(place, "south", {southModem});
+        test::RoundStation north(place, "north", {deaf, northModem});
+        test::RoundStation south(place, "south", {southModem});
         QMap<qint64, QString> northResults, southResults;
-        QCOMPARE(north.finish(&northResults), 1);  // its deaf line stopped
-        QVERIFY(south.finish(&southResults) >= 0);
+        QCOMPARE(finish(north, &northResults), 1);  // its deaf line stopped
+        QVERIFY(finish(south, &southResults) >= 0);
         QVERIFY2(north.told().contains("the line stopped: 3 failures of the line in a row"),
                  north.told().constData());
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "support/archive_places.h"
+#include "support/round_station.h"
 #include "support/sim_process.h"
 #include "support/visit_faults.h"
 
@@ -14,45 +15,8 @@ using namespace vilt;
 namespace {
 
 constexpr int kFirstFactory = 20001;
-constexpr int kRoundWaitMs = 1200000;
 
-// A station of the round: vilt-cli round --shared, running until it ends by itself.
-class Station {
-  public:
-    Station(const QString& place, const QString& name, const QStringList& modems) {
-        m_process.setProgram(test::programFromEnv("VILT_CLI"));
-        QStringList arguments{"--json", "--fast", "--timeout", "500", "round", "--shared", place,
-                              "--station", name};
-        if (!modems.isEmpty()) arguments << "--modems" << modems.join(',');
-        m_process.setArguments(arguments);
-        m_process.start();
-    }
-    ~Station() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    Station(const Station&) = delete;
-    Station& operator=(const Station&) = delete;
-
-    QProcess& process() { return m_process; }
-    // The meters it visited, by factory number, from its summary; the exit status. A visit
-    // takes some 15 s (the meter is given the wait between month-end reads, here half a
-    // second: the sharing is the point, not the pacing), so a station of two lines with 20
-    // meters runs for minutes, longer on a loaded machine.
-    int finish(QList<qint64>* factories, QJsonArray* meters = nullptr) {
-        const bool ended = m_process.waitForFinished(kRoundWaitMs);
-        const QByteArray told = m_process.readAllStandardError();
-        if (!ended || m_process.exitCode() != 0) qWarning("%s", told.right(4000).constData());
-        if (!ended) return -1;
-        const QJsonArray summary = QJsonDocument::fromJson(m_process.readAllStandardOutput()).array();
-        for (const QJsonValue& meter : summary) *factories << meter["factory"].toInteger();
-        if (meters) *meters = summary;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-  private:
-    QProcess m_process;
-};
+using Station = test::RoundStation;
 
 QList<qint64> sorted(QList<qint64> values) {
     std::sort(values.begin(), values.end());
@@ -159,21 +123,14 @@ class TstCliSharedRound : public QObject {
         QCOMPARE(importMeters(kMeters).exitCode, 0);
         auto killed = std::make_unique<Station>(m_place, "killed", modems(0, 1));
         Station stopped(m_place, "stopped", modems(1, 1));
-        QByteArray told;
-        int killedStarted = 0;
-        connect(&killed->process(), &QProcess::readyReadStandardError, this, [&] {
-            killedStarted += int(killed->process().readAllStandardError().count("…"));
-        });
-        connect(&stopped.process(), &QProcess::readyReadStandardError, this,
-                [&] { told += stopped.process().readAllStandardError(); });
         // Each with its second meter under way.
-        QTRY_VERIFY_WITH_TIMEOUT(killedStarted >= 2 && told.count("…") >= 2, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(killed->told().count("…") >= 2 && stopped.told().count("…") >= 2,
+                                 120000);
         killed.reset();
         stopped.process().terminate();
-        QVERIFY(stopped.process().waitForFinished(60000));
-        told += stopped.process().readAllStandardError();
-        QCOMPARE(stopped.process().exitCode(), 1);
-        QVERIFY2(told.contains("station stopped: 1 meter(s) handed back"), told.constData());
+        QCOMPARE(stopped.finish(), 1);
+        QVERIFY2(stopped.told().contains("station stopped: 1 meter(s) handed back"),
+                 stopped.told().constData());
 
         QList<qint64> visited;
         QCOMPARE(Station(m_place, "other", modems(2, 2)).finish(&visited), 0);
@@ -213,9 +170,8 @@ class TstCliSharedRound : public QObject {
                             .arg(faults[i].name);
         }
         QCOMPARE(import(contents).exitCode, 0);
-        QList<qint64> visited;
         QJsonArray summary;
-        QCOMPARE(Station(m_place, "one", {}).finish(&visited, &summary), 1);
+        QCOMPARE(Station(m_place, "one", {}).finish(&summary), 1);
         QCOMPARE(summary.size(), faults.size());
         for (qsizetype i = 0; i < faults.size(); ++i) {
             const QJsonObject meter = summary[i].toObject();
