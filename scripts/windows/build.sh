@@ -171,9 +171,12 @@ build_charts() {
     fetch_source qtcharts-opensource-src qtcharts5
     say "Qt Charts for Windows"
     local s=$work/charts-src b=$work/charts
-    rm -rf "$s" "$b"; mkdir -p "$s"
-    cp -r "$src/qtcharts5/src/charts" "$s/charts"
-    patch -s -d "$s" -p1 < "$here/charts-qt6.patch"
+    # A build cut short goes on where it stopped (remove $s to patch the source anew).
+    if [ ! -d "$s/charts" ]; then
+        rm -rf "$s" "$b"; mkdir -p "$s"
+        cp -r "$src/qtcharts5/src/charts" "$s/charts"
+        patch -s -d "$s" -p1 < "$here/charts-qt6.patch"
+    fi
     cmake -S "$here/charts" -B "$b" "${qt_cmake_common[@]}" \
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DCHARTS_SOURCE="$s/charts" -DCHARTS_VERSION=6.4.2
