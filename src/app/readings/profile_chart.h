@@ -3,18 +3,20 @@
 // and the meter in its title. A half hour the meter did not record whole is shaded and
 // left out of the line, so a partial slice never reads as a drop to its partial value.
 
+#include <QAreaSeries>
+#include <QChart>
 #include <QDate>
+#include <QLineSeries>
+#include <QValueAxis>
 #include <QWidget>
 #include <array>
 #include <optional>
 
 #include "ops/profile.h"
 
-class QAreaSeries;
-class QChart;
+// The chart classes are included, not declared here: the Windows build's Qt Charts keeps
+// them in a namespace of their own, where a declaration in the global one would not be them.
 class QLabel;
-class QLineSeries;
-class QValueAxis;
 
 namespace vilt::app {
 
