@@ -106,7 +106,7 @@ archive="$out/Архив обхода/Counter_VILT3.db"
 mkdir -p "$out/Архив обхода"
 if cli --port Com1 --mode password --factory 12345 --password-file "$(winpath "$work/пароль счётчика.txt")" \
         --archive "$(winpath "$archive")" energy read --months > "$out/energy.txt" 2>&1 &&
-        grep -q 'T1' "$out/energy.txt" && [ -s "$archive" ]; then
+        grep -q 'Т1' "$out/energy.txt" && [ -s "$archive" ]; then
     pass "energy read --months, --password-file with CR LF, archive under a Cyrillic path"
 else fail "energy read --months" "$out/energy.txt"; fi
 
