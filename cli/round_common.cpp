@@ -2,6 +2,9 @@
 
 #include <csignal>
 
+#include "archive/archive.h"
+#include "cli/output.h"
+
 namespace vilt::cli {
 
 namespace {
@@ -45,6 +48,13 @@ std::optional<qint64> flagValue(const QStringList& arguments, qsizetype& i, cons
 
 bool isFlag(const QString& argument, const QString& flag) {
     return argument == flag || argument.startsWith(flag + QLatin1Char('='));
+}
+
+bool sharedRoundArchive(const Options& options) {
+    if (archive::isServerAddress(options.archive)) return true;
+    err(QStringLiteral("a shared round is kept in an archive on a server: give --archive "
+                       "postgresql://USER@HOST[:PORT]/DATABASE"));
+    return false;
 }
 
 station::RoundSettings roundSettings(const Options& options, std::optional<qint64> syncAbove) {

@@ -25,6 +25,10 @@ std::optional<qint64> flagValue(const QStringList& arguments, qsizetype& i, cons
                                 NumberRange range, const QString& unit, QString* error);
 bool isFlag(const QString& argument, const QString& flag);
 
+// Whether --archive names a server, where the shared round is kept; the user is told so when
+// it does not (a usage error).
+bool sharedRoundArchive(const Options& options);
+
 // The settings every meter of a round takes from the options.
 station::RoundSettings roundSettings(const Options& options, std::optional<qint64> syncAbove);
 

@@ -159,11 +159,7 @@ std::optional<QString> checkImport(const QStringList& arguments) {
 int importRound(const QStringList& rawArguments, const Options& options) {
     QString error;
     const ImportArguments arguments = *parseImport(rawArguments, &error);
-    if (!archive::isServerAddress(options.archive)) {
-        err(QStringLiteral("a shared round is kept in an archive on a server: give --archive "
-                           "postgresql://USER@HOST[:PORT]/DATABASE"));
-        return kUsage;
-    }
+    if (!sharedRoundArchive(options)) return kUsage;
     const auto lines = readRoundFile(arguments.file, &error);
     if (!lines) {
         err(error);

@@ -8,6 +8,7 @@
 #include "cli/json.h"
 #include "cli/meter_link.h"
 #include "cli/output.h"
+#include "cli/round_common.h"
 #include "cli/table.h"
 
 namespace vilt::cli {
@@ -47,11 +48,15 @@ Summary summarise(const QList<RoundMeterState>& states) {
 }
 
 // The columns every format shows: done, failed, waiting, claimed.
+QList<int> shownCounts(const Counts& counts) {
+    return {counts[RoundMeterState::Done], counts[RoundMeterState::FailedForGood],
+            counts[RoundMeterState::Waiting], counts[RoundMeterState::Claimed]};
+}
+
 QStringList countCells(const Counts& counts) {
-    return {QString::number(counts[RoundMeterState::Done]),
-            QString::number(counts[RoundMeterState::FailedForGood]),
-            QString::number(counts[RoundMeterState::Waiting]),
-            QString::number(counts[RoundMeterState::Claimed])};
+    QStringList cells;
+    for (const int count : shownCounts(counts)) cells << QString::number(count);
+    return cells;
 }
 
 QString stationName(const QString& station) {
@@ -103,7 +108,7 @@ void printCsv(const Summary& summary) {
     sheet::Sheet counts{{"station", "done", "failed", "waiting", "claimed"}, {}};
     const auto row = [&](const QString& name, const Counts& c) {
         QList<sheet::Cell> cells{sheet::Cell::text(name)};
-        for (const QString& n : countCells(c)) cells << sheet::Cell::integer(n.toLongLong());
+        for (const int count : shownCounts(c)) cells << sheet::Cell::integer(count);
         counts.rows << cells;
     };
     for (auto it = summary.stations.cbegin(); it != summary.stations.cend(); ++it)
@@ -115,11 +120,7 @@ void printCsv(const Summary& summary) {
 }  // namespace
 
 int roundStatus(const QStringList&, const Options& options) {
-    if (!archive::isServerAddress(options.archive)) {
-        err(QStringLiteral("a shared round is kept in an archive on a server: give --archive "
-                           "postgresql://USER@HOST[:PORT]/DATABASE"));
-        return kUsage;
-    }
+    if (!sharedRoundArchive(options)) return kUsage;
     QString error;
     const auto states = archive::roundStates(options.archive, &error);
     if (!states) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, the screenshots and the package check
-# need, once.
+# need, once; and the packages named as arguments (a script's own: clang for the fuzz targets).
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
     libqt6sql6-psql libpq-dev postgresql
     xvfb xauth x11-apps imagemagick xdotool
     dpkg-dev lintian poppler-utils systemd
+    "$@"
 )
 
 missing=()
