@@ -1,7 +1,9 @@
 // The serial device on Windows: a COM port opened with CreateFile and used synchronously.
-// A read waits through the driver's read timeouts: with ReadIntervalTimeout and
-// ReadTotalTimeoutMultiplier at MAXDWORD and a total constant, ReadFile returns as soon as a
-// byte is there, or after the constant with nothing.
+// A read waits through the driver's read timeouts: a total constant for the wait, and an
+// interval of two characters' time, so that ReadFile returns soon after bytes stop coming, or
+// after the constant with nothing. (The MAXDWORD interval and multiplier that mean "return
+// at the first byte" on Windows are not honoured by every driver: Wine's waits the whole
+// constant.) A wait of 0 takes what is there and returns at once.
 #include "comm/serial_device.h"
 
 #ifndef NOMINMAX
@@ -155,11 +157,12 @@ bool SerialDevice::applyState() {
 bool SerialDevice::setReadWait(int ms) {
     if (ms == m_readWaitMs) return true;
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = ms > 0 ? MAXDWORD : 0;
+    const int bitsPerSecond = std::max(m_bitsPerSecond, 1);
+    timeouts.ReadIntervalTimeout = ms > 0 ? DWORD(std::max(2, 20000 / bitsPerSecond)) : MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = DWORD(std::max(ms, 0));
     // A write that cannot drain within its line time and a margin is a fault of the device.
-    timeouts.WriteTotalTimeoutMultiplier = DWORD(std::max(1, 20000 / std::max(m_bitsPerSecond, 1)));
+    timeouts.WriteTotalTimeoutMultiplier = DWORD(std::max(1, 20000 / bitsPerSecond));
     timeouts.WriteTotalTimeoutConstant = 2000;
     if (!SetCommTimeouts(handleOf(m_handle), &timeouts)) {
         fail(UnsupportedOperationError, GetLastError());
