@@ -298,6 +298,7 @@ void MainWindow::EscapePressed() {
 void MainWindow::setUpAtStart() {
     comm::SerialLine& line = m_station->line();
     line.SetBaudRate(comm::BaudRate::br9600);
+    const comm::PortScan scan;
     m_connection->setPorts(comm::discoverPorts(line));
     m_connection->setPortName(line.DeviceName());
     m_presenter->showSessionClosed();

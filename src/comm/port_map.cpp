@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QMutex>
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 #include "comm/tcomm.h"
 
@@ -35,18 +38,64 @@ QString portsFolder() {
 
 namespace {
 
+std::atomic<int> g_scans{0};
+
+// The list the current action read, held while any PortScan lives.
+struct ScanState {
+    QMutex mutex;
+    int scopes = 0;
+    std::optional<QStringList> devices;
+};
+
+ScanState& scanState() {
+    static ScanState state;
+    return state;
+}
+
+#ifndef Q_OS_WIN
+QStringList readSerialDevices() {
+    ++g_scans;
+    QStringList devices;
+    for (const auto& info : QSerialPortInfo::availablePorts()) devices << info.systemLocation();
+    std::sort(devices.begin(), devices.end());
+    return devices;
+}
+
+QStringList serialDevices() {
+    ScanState& state = scanState();
+    QMutexLocker lock(&state.mutex);
+    if (state.scopes == 0) return readSerialDevices();
+    if (!state.devices) state.devices = readSerialDevices();
+    return *state.devices;
+}
+#endif
+
 QString nthSerialDevice(int number) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(number);
 #else
-    QStringList devices;
-    for (const auto& info : QSerialPortInfo::availablePorts()) devices << info.systemLocation();
-    std::sort(devices.begin(), devices.end());
+    const QStringList devices = serialDevices();
     return number <= devices.size() ? devices[number - 1] : QString();
 #endif
 }
 
 }  // namespace
+
+PortScan::PortScan() {
+    ScanState& state = scanState();
+    QMutexLocker lock(&state.mutex);
+    ++state.scopes;
+}
+
+PortScan::~PortScan() {
+    ScanState& state = scanState();
+    QMutexLocker lock(&state.mutex);
+    if (--state.scopes == 0) state.devices.reset();
+}
+
+int portScans() {
+    return g_scans;
+}
 
 QString devicePath(const QString& name) {
     const auto number = portNumber(name);
@@ -68,6 +117,7 @@ QString deviceIdentity(const QString& name) {
 }
 
 QStringList discoverPorts(SerialLine& comm) {
+    const PortScan scan;
     QStringList found;
     for (int number = 1; number <= kPortCount; ++number) {
         const QString name = portName(number);

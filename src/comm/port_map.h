@@ -24,6 +24,20 @@ QString devicePath(const QString& name);
 // name that reaches no device.
 QString deviceIdentity(const QString& name);
 
+// One action's view of the system's serial devices. While a PortScan lives (on any thread),
+// every ComN without a link is looked up in the list the first lookup read; scans nest, and
+// the last one to end forgets the list, so the next action sees a device plugged in since.
+// Without one, each lookup reads the system's list afresh.
+class PortScan {
+  public:
+    PortScan();
+    ~PortScan();
+    PortScan(const PortScan&) = delete;
+    PortScan& operator=(const PortScan&) = delete;
+};
+// How many times the system's list of serial devices has been read so far.
+int portScans();
+
 // Start-up discovery: the names "Com1" … "Com12" that could be opened, ascending. Each
 // opened port is closed again; the component is left with the name "Com12".
 QStringList discoverPorts(SerialLine& comm);

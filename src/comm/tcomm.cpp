@@ -41,6 +41,7 @@ TComm::~TComm() {
 
 void TComm::Open() {
     if (Enabled()) throw CommError(kErrAlreadyOpen, -1);
+    const PortScan scan;  // the device's name and a failure's cause from one look
     auto port = std::make_unique<SerialDevice>();
     // The port is locked by the device it reaches, not by the name it was reached through:
     // otherwise a device opened through a port-map link could be opened again by its own

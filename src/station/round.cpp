@@ -73,6 +73,7 @@ class Worker {
 QList<QList<qsizetype>> meterPorts(const QList<RoundMeter>& meters) {
     QList<QList<qsizetype>> ports;
     QHash<QString, qsizetype> byDevice;
+    const comm::PortScan scan;
     for (qsizetype index = 0; index < meters.size(); ++index) {
         QString device = comm::deviceIdentity(meters[index].port);
         if (device.isEmpty()) device = meters[index].port;  // it will not open; alone

@@ -7,6 +7,7 @@
 #include "app/connection/connection_page.h"
 #include "app/frame/presenter.h"
 #include "comm/comm_error.h"
+#include "comm/port_map.h"
 #include "link/outcome_texts.h"
 #include "window_rig.h"
 
@@ -18,6 +19,7 @@ class TstMainWindow : public QObject {
 
     std::unique_ptr<test::WindowRig> m_rig;
     app::MainWindow* m_form = nullptr;
+    int m_startScans = 0;  // reads of the system's serial devices while the window started
 
     template <typename T = QWidget>
     T* find(const QString& name) const {
@@ -41,10 +43,12 @@ class TstMainWindow : public QObject {
     void init() {
         m_rig = std::make_unique<test::WindowRig>();
         QString error;
+        const int scans = comm::portScans();
         QVERIFY2(m_rig->start({"--factory", "12345", "--model", "7", "--version", "30109",
                                "--place", "ТП-15", "--password", "4321"},
                               &error),
                  qPrintable(error));
+        m_startScans = comm::portScans() - scans;
         m_form = &m_rig->form();
     }
 
@@ -79,6 +83,8 @@ class TstMainWindow : public QObject {
         QCOMPARE(m_form->connection().portName(), QStringLiteral("Com12"));
         QVERIFY(!m_form->line().Enabled());  // discovery closed what it opened
         QCOMPARE(m_form->line().baudRate(), comm::BaudRate::br9600);
+        // Discovery and the ports' tips look at the system's serial devices once.
+        QCOMPARE(m_startScans, 1);
 
         QCOMPARE(find<QComboBox>("speed")->currentText(), QStringLiteral("2400"));
         QCOMPARE(find<QSpinBox>("wait")->value(), 300);

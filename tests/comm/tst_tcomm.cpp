@@ -286,7 +286,16 @@ class TstTComm : public QObject {
         QCOMPARE(comm::portNumber("com12"), std::optional<int>(12));
         QCOMPARE(comm::portNumber("Com13"), std::nullopt);
 
+        // The system's list of devices is read once for the twelve names, and once for an
+        // open that fails (its device and the failure's cause).
+        int scans = comm::portScans();
         const QStringList found = comm::discoverPorts(m_port);
+        QCOMPARE(comm::portScans() - scans, 1);
+        scans = comm::portScans();
+        m_port.SetDeviceName("Com11");
+        m_port.Open();
+        QCOMPARE(comm::portScans() - scans, 1);
+        m_port.Close();
         QVERIFY(found.contains("Com3"));
         for (qsizetype i = 1; i < found.size(); ++i)
             QVERIFY(*comm::portNumber(found[i - 1]) < *comm::portNumber(found[i]));

@@ -308,6 +308,7 @@ void ConnectionPage::portChosen(int index) {
 
 void ConnectionPage::setPorts(const QStringList& names) {
     m_port->clear();
+    const comm::PortScan scan;
     for (const QString& name : names) {
         m_port->addItem(name);
         m_port->setItemData(m_port->count() - 1, comm::devicePath(name), Qt::ToolTipRole);

@@ -5,11 +5,14 @@
 #include <QWidget>
 
 #include "app/widgets/message_box.h"
+#include "comm/port_map.h"
 #include "link/waiter.h"
 
 namespace vilt::app {
 
+// A user's action looks at the system's serial devices once, however many ports it names.
 void OperationGuard::handle(const std::function<void()>& body) {
+    const comm::PortScan scan;
     try {
         body();
     } catch (const std::exception& error) {
