@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "app/archive/archive_page.h"
 #include "app/widgets/accessible_names.h"
 #include "app/connection/clock_group.h"
 #include "app/widgets/clock_text.h"
@@ -196,6 +197,7 @@ void MainWindow::buildPages() {
     connect(&exchange, &ExchangeGroup::energyRead, m_months, &MonthPage::showMonths);
     m_limitsDialog = new LimitsDialog(*m_services, this);
     buildRoundPage();
+    buildArchivePage();
     buildTrafficPage();
     connect(m_connection->limitButton(), &QPushButton::clicked, this,
             [this] { m_guard.handle([this] { openLimits(); }); });
@@ -327,6 +329,19 @@ void MainWindow::buildRoundPage() {
             [this](bool running) { m_connection->setEnabled(!running); });
 }
 
+// «Архив» stands after «Обход». It reads the archive when it is opened; a day chosen there
+// opens on «Срезы».
+void MainWindow::buildArchivePage() {
+    m_archivePage = new ArchivePage(*m_services);
+    m_archivePage->setObjectName(QStringLiteral("archivePage"));
+    m_pages->addTab(m_archivePage, QStringLiteral("Архив"));
+    connect(m_archivePage, &ArchivePage::dayChosen, this,
+            [this](qint64 factory, const QDate& day) {
+                m_pages->setCurrentWidget(m_profile);
+                m_profile->showStoredDay(factory, day);
+            });
+}
+
 // «Обмен» stands after the specified pages, out of the tab row until Ctrl+T shows it (or hides
 // it again). A hidden tab at the end of the row would confuse its scrolling: with the tabs too
 // wide for the window, the row slid off the window and neither arrow worked.
@@ -413,6 +428,7 @@ void MainWindow::pageChanged(int index) {
     if (index == kTariffPage) m_tariffPage->pageOpened();
     if (index == kSpecialDaysPage) m_specialDays->pageOpened();
     if (index == kJournalPage) m_journal->showJournal(m_journal->selectedJournal());
+    if (m_pages->widget(index) == m_archivePage) m_archivePage->refresh();
 }
 
 void MainWindow::tickClock() {
