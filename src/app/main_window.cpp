@@ -18,6 +18,7 @@
 #include "app/widgets/accessible_names.h"
 #include "app/connection/clock_group.h"
 #include "app/widgets/clock_text.h"
+#include "app/widgets/compact_tabs.h"
 #include "app/connection/connection_page.h"
 #include "app/widgets/enter_key.h"
 #include "app/widgets/page_keys.h"
@@ -45,6 +46,7 @@ namespace {
 
 constexpr QSize kClientSize(823, 384);  // the least: wider when the tab row needs it
 constexpr int kPagesHeight = 316;
+constexpr int kTabsNarrower = 10;
 constexpr int kTickMs = 1000;
 
 const QString kCaption = QStringLiteral(
@@ -156,6 +158,9 @@ void MainWindow::buildPages() {
     m_pages = new QTabWidget(centralWidget());
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->setGeometry(0, 0, kClientSize.width(), kPagesHeight);
+    // Ten names with the service pages shown: with the style's own padding they would need
+    // more than a screen of 1024 pixels.
+    makeTabsCompact(*m_pages->tabBar(), kTabsNarrower);
     for (size_t i = 0; i < kPages.size(); ++i) {
         QWidget* sheet = nullptr;
         if (static_cast<int>(i) == kConnectionPage) {
@@ -373,7 +378,7 @@ void MainWindow::revealServicePage() {
 
 // Every page name whole, with no scroll arrows: the tab row has one line, and the names are
 // the original's. So the window is as wide as the original's, or as its tab row of the pages
-// shown when that is wider (a little here; the calibration and traffic pages widen it more).
+// shown when that is wider (the calibration and traffic pages widen it).
 void MainWindow::fitWidthToTabs() {
     constexpr int kMargin = 8;
     const int width =

@@ -55,6 +55,18 @@ class TstArchivePage : public QObject {
                 meters->setCurrentCell(row - 1, 0);
     }
 
+    // With VILT_ARCHIVE_SHOTS=DIR (under Xvfb, on the xcb platform) the screen as it is then,
+    // saved as DIR/name.
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("VILT_ARCHIVE_SHOTS");
+        if (dir.isEmpty()) return;
+        m_rig->form().move(0, 0);
+        m_rig->form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_rig->form()));
+        QTest::qWait(500);
+        QCOMPARE(QProcess::execute("import", {"-window", "root", dir + "/" + name}), 0);
+    }
+
     // Stored before the window opens, as another station of the team would have.
     static bool fill(const QString& place) {
         QString error;
@@ -127,6 +139,7 @@ class TstArchivePage : public QObject {
         QCOMPARE(calendar->selectedDate(), kFirstDay.addDays(kDays - 1));
         QVERIFY(calendar->dateTextFormat(kFirstDay).font().bold());
         QVERIFY(!calendar->dateTextFormat(kFirstDay.addDays(kDays)).font().bold());
+        shot("archive-page.png");
         chooseMeter(33333);
         QCOMPARE(days->count(), 0);
         QCOMPARE(grid("archiveVisits")->rowCount(), 0);
@@ -155,6 +168,7 @@ class TstArchivePage : public QObject {
         QTest::mouseClick(m_rig->find("profilePage")->findChild<QPushButton*>("nextDay"),
                           Qt::LeftButton);
         QCOMPARE(m_rig->find<QDateEdit>("profileDay")->date(), kFirstDay.addDays(5));
+        shot("archive-day-on-profile-page.png");
 
         // The list and its button do the same for a screen reader.
         openArchivePage();

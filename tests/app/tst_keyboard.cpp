@@ -168,7 +168,7 @@ class TstKeyboard : public QObject {
             m_rig->form().rect().translated(-tabs->mapTo(&m_rig->form(), QPoint(0, 0))));
         QVERIFY2(inWindow.contains(tabs->tabRect(index)), "the revealed tab is off the window");
         // Each tab shown comes into view when its page is.
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             press(Qt::Key_Tab, Qt::ControlModifier);
             QVERIFY2(inWindow.contains(tabs->tabRect(m_pages->currentIndex()).center()),
                      qPrintable(title()));

@@ -52,6 +52,7 @@ UseChart::UseChart(QWidget* parent) : QWidget(parent) {
     // Reached by Tab, so that a screen reader reads the months from its description.
     m_view->setFocusPolicy(Qt::TabFocus);
     m_view->setAccessibleName(kTitle);
+    m_view->viewport()->setAccessibleName(kTitle);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
