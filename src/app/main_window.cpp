@@ -14,9 +14,11 @@
 #include <QTime>
 #include <QTimer>
 
+#include "app/archive/archive_page.h"
 #include "app/widgets/accessible_names.h"
 #include "app/connection/clock_group.h"
 #include "app/widgets/clock_text.h"
+#include "app/widgets/compact_tabs.h"
 #include "app/connection/connection_page.h"
 #include "app/widgets/enter_key.h"
 #include "app/widgets/page_keys.h"
@@ -44,6 +46,7 @@ namespace {
 
 constexpr QSize kClientSize(823, 384);  // the least: wider when the tab row needs it
 constexpr int kPagesHeight = 316;
+constexpr int kTabsNarrower = 10;
 constexpr int kTickMs = 1000;
 
 const QString kCaption = QStringLiteral(
@@ -155,6 +158,9 @@ void MainWindow::buildPages() {
     m_pages = new QTabWidget(centralWidget());
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->setGeometry(0, 0, kClientSize.width(), kPagesHeight);
+    // Ten names with the service pages shown: with the style's own padding they would need
+    // more than a screen of 1024 pixels.
+    makeTabsCompact(*m_pages->tabBar(), kTabsNarrower);
     for (size_t i = 0; i < kPages.size(); ++i) {
         QWidget* sheet = nullptr;
         if (static_cast<int>(i) == kConnectionPage) {
@@ -196,6 +202,7 @@ void MainWindow::buildPages() {
     connect(&exchange, &ExchangeGroup::energyRead, m_months, &MonthPage::showMonths);
     m_limitsDialog = new LimitsDialog(*m_services, this);
     buildRoundPage();
+    buildArchivePage();
     buildTrafficPage();
     connect(m_connection->limitButton(), &QPushButton::clicked, this,
             [this] { m_guard.handle([this] { openLimits(); }); });
@@ -328,6 +335,19 @@ void MainWindow::buildRoundPage() {
             [this](bool running) { m_connection->setEnabled(!running); });
 }
 
+// «Архив» stands after «Обход». It reads the archive when it is opened; a day chosen there
+// opens on «Срезы».
+void MainWindow::buildArchivePage() {
+    m_archivePage = new ArchivePage(*m_services);
+    m_archivePage->setObjectName(QStringLiteral("archivePage"));
+    m_pages->addTab(m_archivePage, QStringLiteral("Архив"));
+    connect(m_archivePage, &ArchivePage::dayChosen, this,
+            [this](qint64 factory, const QDate& day) {
+                m_pages->setCurrentWidget(m_profile);
+                m_profile->showStoredDay(factory, day);
+            });
+}
+
 // «Обмен» stands after the specified pages, out of the tab row until Ctrl+T shows it (or hides
 // it again). A hidden tab at the end of the row would confuse its scrolling: with the tabs too
 // wide for the window, the row slid off the window and neither arrow worked.
@@ -359,7 +379,7 @@ void MainWindow::revealServicePage() {
 
 // Every page name whole, with no scroll arrows: the tab row has one line, and the names are
 // the original's. So the window is as wide as the original's, or as its tab row of the pages
-// shown when that is wider (a little here; the calibration and traffic pages widen it more).
+// shown when that is wider (the calibration and traffic pages widen it).
 void MainWindow::fitWidthToTabs() {
     constexpr int kMargin = 8;
     const int width =
@@ -414,6 +434,7 @@ void MainWindow::pageChanged(int index) {
     if (index == kTariffPage) m_tariffPage->pageOpened();
     if (index == kSpecialDaysPage) m_specialDays->pageOpened();
     if (index == kJournalPage) m_journal->showJournal(m_journal->selectedJournal());
+    if (m_pages->widget(index) == m_archivePage) m_archivePage->refresh();
 }
 
 void MainWindow::tickClock() {

@@ -22,6 +22,7 @@ class QTimer;
 
 namespace vilt::app {
 
+class ArchivePage;
 class ConnectionPage;
 class JournalPage;
 class MonthPage;
@@ -57,6 +58,7 @@ class MainWindow : public QMainWindow {
     SpecialDaysPage& specialDays() const { return *m_specialDays; }
     LimitsDialog& limitsDialog() const { return *m_limitsDialog; }
     RoundPage& round() const { return *m_round; }
+    ArchivePage& archivePage() const { return *m_archivePage; }
     void openLimits();
 
     // Ctrl+Shift+K: the calibration page joins the tab row.
@@ -77,6 +79,7 @@ class MainWindow : public QMainWindow {
     void buildStop(QWidget* client);
     void buildTrafficPage();
     void buildRoundPage();
+    void buildArchivePage();
     void buildPageKeys();
     void showPage(int index, bool shown);
     void fitWidthToTabs();
@@ -105,6 +108,7 @@ class MainWindow : public QMainWindow {
     LimitsDialog* m_limitsDialog = nullptr;
     TrafficPage* m_trafficPage = nullptr;
     RoundPage* m_round = nullptr;
+    ArchivePage* m_archivePage = nullptr;
     QProgressBar* m_progress = nullptr;
     QFrame* m_clockPanel = nullptr;
     QLabel* m_time = nullptr;

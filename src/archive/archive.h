@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "link/counts.h"
+#include "archive/meters.h"
 #include "archive/visits.h"
 
 namespace vilt::archive {
@@ -133,6 +134,15 @@ class Archive {
     // archive without the visits table lists none.
     QList<VisitRecord> visits(std::optional<qint64> factory, std::optional<QDate> from,
                               std::optional<QDate> to);
+
+    // The meters with stored days, month-end readings or visits, by factory number, each with
+    // its last visit (archive/meters.h). An archive without the visits table lists no visits.
+    // Failed: none, and error() tells why.
+    QList<KnownMeter> knownMeters();
+    // The days stored for a meter, by date.
+    QList<QDate> storedDays(qint64 factory);
+    // Its consumption by month (useByMonth); none without month-end readings.
+    QList<MonthUse> monthlyUse(qint64 factory);
 
     // The database's text for the last browse or listing that failed; empty after one that
     // succeeded.

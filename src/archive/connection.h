@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -52,6 +53,10 @@ class Connection {
     // again, once per call. False and *error (for the user) when that fails.
     virtual bool ensureOpen(QString* /*error*/) { return true; }
 };
+
+// The visit on the current row of a query of the columns Visited, Station, Zav_N, Label,
+// Result, Offset_s, Energy, in that order.
+VisitRecord visitRecord(const QSqlQuery& query);
 
 // The archive in an SQLite file at path: created with the schema when the file does not
 // exist or is empty; otherwise checked to hold both tables with their columns and to read

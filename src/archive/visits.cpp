@@ -207,7 +207,9 @@ class Statements {
     std::optional<QSqlQuery> query_;  // the last statement's, until it is let go
 };
 
-VisitRecord visitRow(const QSqlQuery& query) {
+}  // namespace
+
+VisitRecord visitRecord(const QSqlQuery& query) {
     VisitRecord row;
     row.visited = QDateTime::fromString(query.value(0).toString(), kTimeFormat);
     row.station = query.value(1).toString();
@@ -218,8 +220,6 @@ VisitRecord visitRow(const QSqlQuery& query) {
     row.energy = nullable(query.value(6));
     return row;
 }
-
-}  // namespace
 
 bool isStationName(const QString& name) {
     const QList<uint> points = name.toUcs4();
@@ -315,7 +315,7 @@ QList<VisitRecord> Archive::visits(std::optional<qint64> factory, std::optional<
         error_ = statements.error;
         return rows;
     }
-    if (!statements.eachRow([&](const QSqlQuery& row) { rows.append(visitRow(row)); })) {
+    if (!statements.eachRow([&](const QSqlQuery& row) { rows.append(visitRecord(row)); })) {
         error_ = statements.error;
         rows.clear();
     }

@@ -137,6 +137,48 @@ Sheet visitsSheet(const QList<archive::VisitRecord>& visits) {
     return sheet;
 }
 
+Sheet metersSheet(const QList<archive::KnownMeter>& meters) {
+    Sheet sheet{{QStringLiteral("Заводской номер"), QStringLiteral("Дней срезов"),
+                 QStringLiteral("Последний день"), QStringLiteral("Показания за месяцы"),
+                 QStringLiteral("Последнее посещение"), QStringLiteral("Станция"),
+                 QStringLiteral("Результат")},
+                {}};
+    for (const archive::KnownMeter& meter : meters) {
+        QList<Cell> row{Cell::integer(meter.factory), Cell::integer(meter.storedDays),
+                        meter.lastDay ? Cell::date(*meter.lastDay) : Cell(),
+                        Cell::text(meter.monthReadings ? QStringLiteral("есть") : QString())};
+        if (meter.lastVisit)
+            row << Cell::dateTime(meter.lastVisit->visited) << Cell::text(meter.lastVisit->station)
+                << Cell::text(meter.lastVisit->result);
+        sheet.rows << row;
+    }
+    return sheet;
+}
+
+Sheet monthUseSheet(qint64 factory, const QList<archive::MonthUse>& uses) {
+    Sheet sheet{{QStringLiteral("Заводской номер"), QStringLiteral("Месяц"),
+                 QStringLiteral("Т1, кВт*ч"), QStringLiteral("Т2, кВт*ч"),
+                 QStringLiteral("Т3, кВт*ч"), QStringLiteral("Т4, кВт*ч"),
+                 QStringLiteral("Всего, кВт*ч")},
+                {}};
+    for (const archive::MonthUse& use : uses) {
+        QList<Cell> row{Cell::integer(factory), Cell::integer(use.month)};
+        std::optional<double> sum;
+        for (const auto& energy : use.energy) {
+            row << stored(energy);
+            if (energy) sum = sum.value_or(0) + *energy;
+        }
+        sheet.rows << (row << stored(sum));
+    }
+    return sheet;
+}
+
+Sheet storedDaysSheet(qint64 factory, const QList<QDate>& days) {
+    Sheet sheet{{QStringLiteral("Заводской номер"), QStringLiteral("Сутки")}, {}};
+    for (const QDate& day : days) sheet.rows << QList<Cell>{Cell::integer(factory), Cell::date(day)};
+    return sheet;
+}
+
 Sheet roundSheet(const QList<station::MeterResult>& results) {
     Sheet summary{{QStringLiteral("Строка файла"), QStringLiteral("Метка"),
                    QStringLiteral("Заводской номер"), QStringLiteral("Энергия, кВт*ч"),

@@ -35,6 +35,15 @@ Sheet journalSheet(const ops::Journals& journals);
 // The record of visits, by time.
 Sheet visitsSheet(const QList<archive::VisitRecord>& visits);
 
+// The meters an archive knows: factory number, stored days and the newest, whether it has
+// month-end readings, and its last visit (time, station, result).
+Sheet metersSheet(const QList<archive::KnownMeter>& meters);
+// A meter's consumption month by month, the oldest first: the month (1 … 12), T1 … T4 and
+// their sum (of the tariffs it has).
+Sheet monthUseSheet(qint64 factory, const QList<archive::MonthUse>& uses);
+// The days stored for a meter.
+Sheet storedDaysSheet(qint64 factory, const QList<QDate>& days);
+
 // A round's summary, a row per line of its file: the line, label, factory number, energy,
 // clock offset and result.
 Sheet roundSheet(const QList<station::MeterResult>& results);

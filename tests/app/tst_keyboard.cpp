@@ -95,7 +95,7 @@ class TstKeyboard : public QObject {
         QCOMPARE(title(), QStringLiteral("Установка связи"));
         press(Qt::Key_Tab, Qt::ControlModifier);
         QStringList visited;
-        for (int page = 0; page < 7; ++page) {
+        for (int page = 0; page < 8; ++page) {
             visited << title();
             QWidget* first = tabRound();
             if (QTest::currentTestFailed()) return;
@@ -105,7 +105,7 @@ class TstKeyboard : public QObject {
             QVERIFY2(title() != before, qPrintable("Ctrl+Tab stays on " + before));
         }
         QCOMPARE(visited,
-                 QStringList({"Журнал событий", "Срезы", "Показания за 12 месяцев", "Обход",
+                 QStringList({"Журнал событий", "Срезы", "Показания за 12 месяцев", "Обход", "Архив",
                               "Сезоны и тарифы", "Нестандартные дни", "Установка связи"}));
         QCOMPARE(title(), QStringLiteral("Журнал событий"));  // round, past «Калибровка»
 
@@ -114,7 +114,7 @@ class TstKeyboard : public QObject {
         press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(title(), QStringLiteral("Обход"));  // round, past «Обмен»
+        QCOMPARE(title(), QStringLiteral("Архив"));  // round, past «Обмен»
     }
 
     // The port and speed lists as a screen reader reads them: named by their label, their
@@ -168,7 +168,7 @@ class TstKeyboard : public QObject {
             m_rig->form().rect().translated(-tabs->mapTo(&m_rig->form(), QPoint(0, 0))));
         QVERIFY2(inWindow.contains(tabs->tabRect(index)), "the revealed tab is off the window");
         // Each tab shown comes into view when its page is.
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             press(Qt::Key_Tab, Qt::ControlModifier);
             QVERIFY2(inWindow.contains(tabs->tabRect(m_pages->currentIndex()).center()),
                      qPrintable(title()));

@@ -66,9 +66,10 @@ class TstMainWindow : public QObject {
         QCOMPARE(pages->currentIndex(), 2);
         QStringList tabs;
         for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+        // «Обмен» after Ctrl+T
         QCOMPARE(tabs, QStringList({"Сезоны и тарифы", "Нестандартные дни", "Установка связи",
                                     "Журнал событий", "Калибровка", "   Срезы    ",
-                                    "Показания за 12 месяцев", "Обход"}));  // «Обмен» after Ctrl+T
+                                    "Показания за 12 месяцев", "Обход", "Архив"}));
         QVERIFY(!pages->isTabVisible(4));
         QCOMPARE(shownPanels(), QStringList());
         QVERIFY(shown("connect") && !shown("disconnect"));

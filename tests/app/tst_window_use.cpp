@@ -93,7 +93,7 @@ class TstWindowUse : public QObject {
         }
         auto* pages = m_rig->find<QTabWidget>("pages");
         QTabBar* tabs = pages->tabBar();
-        QCOMPARE(pages->count(), revealed ? 9 : 8);
+        QCOMPARE(pages->count(), revealed ? 10 : 9);
         QVERIFY(m_form->width() <= 1024);  // a screen of 1024 × 768 holds it
         for (auto* arrow : tabs->findChildren<QToolButton*>())
             QVERIFY2(!arrow->isVisible(), "scroll arrows shown");

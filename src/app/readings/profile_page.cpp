@@ -299,6 +299,23 @@ void ProfilePage::step(bool forward) {
     showStored(*row);
 }
 
+void ProfilePage::showStoredDay(qint64 factory, const QDate& day) {
+    const auto rows = m_services.archive.profiles(factory, day, day);
+    if (!m_services.archive.error().isEmpty()) {
+        m_services.presenter.message(m_services.archive.error());
+        return;
+    }
+    m_numbers->setEditText(QString::number(factory));
+    if (rows.isEmpty()) {
+        m_browseNote->setText(QStringLiteral("В архиве нет среза за %1 счетчика № %2")
+                                  .arg(dateText(day))
+                                  .arg(factory));
+        return;
+    }
+    m_browseNote->clear();
+    showStored(rows.first());
+}
+
 // The archive keeps no flags: the status column stays empty, and the read's panel goes.
 void ProfilePage::showStored(const archive::ProfileRow& row) {
     m_services.presenter.showPanel(Panel::ProfileRead, false);

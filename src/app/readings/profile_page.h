@@ -38,6 +38,9 @@ class ProfilePage : public QWidget {
     void readProfile();
     void showNextDay();  // forward
     void showPreviousDay();  // backward
+    // A stored day of a meter, from the archive page; the arrows then go on through the
+    // meter's days.
+    void showStoredDay(qint64 factory, const QDate& day);
 
     // The number filter of the browse: empty for "Все №".
     QString filter() const;

@@ -22,6 +22,19 @@ StringGrid::StringGrid(const QString& objectName, int columns, int rows, QWidget
         setVerticalHeaderItem(row, new QTableWidgetItem(QString::number(row + 1)));
 }
 
+void StringGrid::setDataRows(int rows) {
+    const int before = rowCount();
+    setRowCount(rows);
+    for (int row = before; row < rows; ++row) {
+        for (int column = 0; column < columnCount(); ++column)
+            setItem(row, column, new QTableWidgetItem);
+        setVerticalHeaderItem(row, new QTableWidgetItem(QString::number(row + 1)));
+        if (row > 0) setRowHeight(row, rowHeight(0));
+    }
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columnCount(); ++column) item(row, column)->setText({});
+}
+
 QString StringGrid::cell(int column, int row) const {
     return row == 0 ? horizontalHeaderItem(column)->text() : item(row - 1, column)->text();
 }

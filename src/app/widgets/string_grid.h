@@ -14,6 +14,8 @@ class StringGrid : public QTableWidget {
   public:
     StringGrid(const QString& objectName, int columns, int rows, QWidget* parent = nullptr);
 
+    // As many rows of empty cells below the heading row as given.
+    void setDataRows(int rows);
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
     void setCellAlignment(int column, int row, Qt::Alignment alignment);
