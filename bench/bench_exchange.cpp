@@ -1,93 +1,145 @@
-// The full exchange cycle against the fast one, over a pseudo-terminal to the virtual meter
-// with line-speed emulation and its think time, beside the physical floor: request and
-// reply line time (10 bit times a byte) plus the meter's latency.
-// A full tariff read is its thirteen exchanges, without the operation's pauses between them.
+// Each command as vilt-cli runs it, every exchange and pause of it, in the full exchange and
+// in the fast one, over a pseudo-terminal to the virtual meter with line-speed emulation and
+// its think time, beside the physical floor: 10 bit times a byte of every request and reply
+// plus the meter's latency per request. A command is timed in a session already open (the
+// session itself is the same for every command); nothing is stored.
+// One visit of a round through the virtual modem (dial, session, energy with the month-end
+// readings, clock, journals, close, hang-up) is timed beside its floor too: the bytes of the
+// modem dialogue and of the exchanges, the meter's latency per request, the modem's delay
+// before it answers the dial and its guard time before and after the escape.
+// The wait is the settings' default for the speed, as vilt-cli's without --timeout.
 // Run by hand: bench_exchange [runs]
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
-#include "comm/tcomm.h"
-#include "link/exchange.h"
-#include "link/waiter.h"
+#include "link/traffic_log.h"
+#include "ops/operations.h"
+#include "ops/profile_range.h"
+#include "ops/readings.h"
+#include "report/report_reads.h"
+#include "station/station.h"
 #include "support/sim_process.h"
+#include "tariff/model.h"
+#include "tariff/sequences.h"
+#include "tariff/special_days.h"
 
 using namespace vilt;
 
 namespace {
 
 constexpr int kLatencyMs = 20;
-constexpr int kTimeOut = 300;
+constexpr int kDialDelayMs = 300;  // the virtual modem's, before the answer to a dial
+constexpr int kGuardMs = 1000;     // the virtual modem's quiet time before and after "+++"
 constexpr int kProfileDays = 30;
+const QString kPhone = QStringLiteral("5551");
 
-struct Exchange1 {
-    link::Command command;
-    QByteArray payload;
-};
+// True when the command read all it asked for.
+using Run = std::function<bool(station::Station&)>;
 
 struct Task {
     const char* name;
-    QList<Exchange1> exchanges;
+    Run run;
 };
 
-uint8_t bcd(int value) {
-    return static_cast<uint8_t>((value / 10) * 16 + value % 10);
+bool allDone(const link::Outcome& outcome) {
+    return outcome.status == link::Status::Done;
 }
 
 QList<Task> tasks() {
-    Task journals{"six journals", {}};
-    for (char j = 0; j < 6; ++j) journals.exchanges << Exchange1{link::Command::ReadEvent, {1, j}};
-    Task profiles{"a month of profiles", {}};
-    const QDate today = QDate::currentDate();
-    for (int d = kProfileDays; d >= 1; --d) {
-        const QDate day = today.addDays(-d);
-        QByteArray payload;
-        payload.append(char(bcd(day.day()))).append(char(bcd(day.month())));
-        payload.append(char(bcd(day.year() % 100)));
-        profiles.exchanges << Exchange1{link::Command::ReadProfile, payload};
-    }
-    Task tariffs{"a full tariff read", {{link::Command::ReadCalendar, {}}}};
-    for (char n = 1; n <= 12; ++n) tariffs.exchanges << Exchange1{link::Command::ReadZones, {1, n}};
-    return {{"identity", {{link::Command::Identity, {}}}},
-            {"clock read", {{link::Command::ReadClock, {}}}},
-            journals,
-            profiles,
-            tariffs};
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    return {
+        {"clock read", [](station::Station& s) { return allDone(ops::readClock(s.exchange())); }},
+        {"events read", [](station::Station& s) { return allDone(ops::readEvents(s.exchange())); }},
+        {"energy read",
+         [](station::Station& s) {
+             return allDone(ops::readEnergy(s.exchange(), {false, s.identity()->model, {}}));
+         }},
+        {"energy read --months",
+         [](station::Station& s) {
+             return allDone(ops::readEnergy(s.exchange(), {true, s.identity()->model, {}}));
+         }},
+        {"tariff read",
+         [](station::Station& s) {
+             return allDone(tariff::readTariffs(s.exchange(), tariff::defaultSchedule(), {}));
+         }},
+        {"profile read, 30 days",
+         [yesterday](station::Station& s) {
+             const auto range = ops::readProfileRange(
+                 s.exchange(), yesterday.addDays(1 - kProfileDays), yesterday, 12345, {});
+             return range.status == link::Status::Done || range.status == link::Status::Absent;
+         }},
+        {"report",
+         [yesterday](station::Station& s) {
+             report::ReportRequest request;
+             request.factory = 12345;
+             request.identity = s.identity();
+             request.day = yesterday;
+             return report::reportFailures(report::readForReport(s, request)).isEmpty();
+         }},
+    };
 }
 
-double lineMs(int bytes, int bps) {
-    return bytes * 10 * 1000.0 / bps;
-}
-
-double floorMs(const Task& task, int bps) {
+// The floor of what went over the line, summed from the traffic as it is logged: every byte
+// at 10 bit times, and the meter's latency for each request to it.
+struct Floor {
+    int bps = 9600;
     double ms = 0;
-    for (const Exchange1& e : task.exchanges) {
-        const int reply = link::commandInfo(e.command).replyLength;
-        ms += lineMs(link::requestLength(e.command), bps) + lineMs(reply, bps) + kLatencyMs;
-    }
-    return ms;
-}
 
-// Median milliseconds of one run of the task; -1 when an exchange failed.
-double timeTask(link::Exchange& exchange, const Task& task, int runs) {
+    void add(const link::TrafficEntry& entry) {
+        if (entry.direction == link::Direction::Discarded) return;
+        ms += int(entry.hex.size() + 1) / 3 * 10 * 1000.0 / bps;
+        const bool modemLine = entry.decoded.startsWith(QStringLiteral("modem "));
+        if (entry.direction == link::Direction::Sent && !modemLine) ms += kLatencyMs;
+    }
+};
+
+struct Timed {
+    double ms = -1;  // median; -1: a run failed
+    double floor = 0;
+};
+
+Timed timeRuns(station::Station& station, int bps, int runs, const Run& run) {
     QList<double> times;
-    for (int run = 0; run < runs; ++run) {
+    Floor floor{bps};
+    station.trafficLog().onEntry = [&floor](const link::TrafficEntry& e) { floor.add(e); };
+    for (int r = 0; r < runs; ++r) {
+        floor.ms = 0;
         QElapsedTimer timer;
         timer.start();
-        for (const Exchange1& e : task.exchanges) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(e.payload.constData());
-            const auto check = exchange.run(e.command, std::span(bytes, size_t(e.payload.size())));
-            if (check != link::Check::Ok) return -1;
-        }
+        const bool ok = run(station);
         times << double(timer.nsecsElapsed()) / 1e6;
+        if (!ok) {
+            station.trafficLog().onEntry = nullptr;
+            return {};
+        }
     }
+    station.trafficLog().onEntry = nullptr;
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {times[times.size() / 2], floor.ms};
+}
+
+station::Settings settingsFor(const test::SimProcess& sim, comm::BaudRate rate, bool fast) {
+    station::Settings settings;
+    settings.port = sim.slavePath();
+    settings.speed = rate;
+    settings.fast = fast;
+    settings.factory = 12345;
+    settings.access = link::AccessMode::ByFactoryNumber;
+    return settings;
+}
+
+void printRow(int bps, const char* name, const Timed& full, const Timed& fast) {
+    const double floor = fast.ms >= 0 ? fast.floor : full.floor;
+    std::printf("| %5d | %-22s | %9.0f | %9.0f | %7.0f | %10.2f | %10.2f |\n", bps, name, full.ms,
+                fast.ms, floor, full.ms / floor, fast.ms / floor);
 }
 
 bool measure(comm::BaudRate rate, int runs) {
@@ -99,24 +151,56 @@ bool measure(comm::BaudRate rate, int runs) {
         std::fprintf(stderr, "vilt-sim: %s\n", qPrintable(error));
         return false;
     }
-    comm::TComm port;
-    port.SetDeviceName(sim.slavePath());
-    port.SetBaudRate(rate);
-    port.Open();
-    link::SystemWaiter waiter;
-    link::Exchange exchange(port, waiter);
-    exchange.meterAddress = 12345;
-    exchange.setWaitMs(kTimeOut);
-    for (const Task& task : tasks()) {
-        exchange.setFast(false);
-        const double full = timeTask(exchange, task, runs);
-        exchange.setFast(true);
-        const double fast = timeTask(exchange, task, runs);
-        const double floor = floorMs(task, bps);
-        std::printf("| %5d | %-20s | %9.0f | %9.0f | %7.0f | %5.2f | %5.1f |\n", bps, task.name,
-                    full, fast, floor, fast / floor, full / fast);
+    const QList<Task> all = tasks();
+    QList<Timed> byMode[2];
+    for (const bool fast : {false, true}) {
+        const auto station = station::Station::onSerialPort();
+        const auto session = station->open(settingsFor(sim, rate, fast));
+        if (!session.ok()) {
+            std::fprintf(stderr, "%d bit/s: no session\n", bps);
+            return false;
+        }
+        for (const Task& task : all) byMode[fast] << timeRuns(*station, bps, runs, task.run);
+        station->close();
     }
-    return true;
+    bool ok = true;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        printRow(bps, all[i].name, byMode[0][i], byMode[1][i]);
+        ok = ok && byMode[0][i].ms >= 0 && byMode[1][i].ms >= 0;
+    }
+    return ok;
+}
+
+// One visit through the virtual modem at 9600 bit/s, as a round makes it.
+bool measureVisit() {
+    QTemporaryDir dir;
+    QFile book(dir.filePath("book.txt"));
+    if (!book.open(QIODevice::WriteOnly) || book.write(kPhone.toLatin1() + " 12345\n") < 0)
+        return false;
+    book.close();
+    test::SimProcess sim({"--modem", "--phonebook", book.fileName(), "--baud", "9600", "--latency",
+                          QString::number(kLatencyMs)});
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "vilt-sim: %s\n", qPrintable(error));
+        return false;
+    }
+    Timed modes[2];
+    for (const bool fast : {false, true}) {
+        const auto station = station::Station::onSerialPort();
+        station::Settings settings = settingsFor(sim, comm::BaudRate::br9600, fast);
+        settings.phone = kPhone;
+        station::Plan plan;
+        plan.dial = true;
+        plan.access = settings.access;
+        plan.pauseMs = 0;
+        modes[fast] = timeRuns(*station, 9600, 1, [&](station::Station& s) {
+            return s.visit(plan, settings).status == link::Status::Done;
+        });
+        if (modes[fast].ms >= 0) modes[fast].floor += kDialDelayMs + 2 * kGuardMs;
+    }
+    printRow(9600, "modem visit", modes[0], modes[1]);
+    return modes[0].ms >= 0 && modes[1].ms >= 0;
 }
 
 }  // namespace
@@ -124,13 +208,16 @@ bool measure(comm::BaudRate rate, int runs) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 3;
-    std::printf("TimeOut %d ms, meter latency %d ms, median of %d runs; -1: an exchange failed\n",
-                kTimeOut, kLatencyMs, runs);
     std::printf(
-        "| bit/s | task                 | full (ms) | fast (ms) | floor   | fast/floor | "
-        "full/fast |\n|---|---|---|---|---|---|---|\n");
+        "Meter latency %d ms, default wait, median of %d runs (the modem visit: one run); "
+        "-1: a run failed\n",
+        kLatencyMs, runs);
+    std::printf(
+        "| bit/s | command                | full (ms) | fast (ms) | floor   | full/floor | "
+        "fast/floor |\n|---|---|---|---|---|---|---|\n");
     bool ok = true;
     for (const auto rate : {comm::BaudRate::br2400, comm::BaudRate::br9600})
         ok = measure(rate, runs) && ok;
+    ok = measureVisit() && ok;
     return ok ? 0 : 1;
 }

@@ -171,6 +171,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
         *error = QStringLiteral("--csv and --json exclude each other");
         return std::nullopt;
     }
+    if (!o.meter.waitGiven) o.meter.waitMs = link::defaultWaitMs(o.meter.speed);
     if (!takePassword(o, error)) return std::nullopt;
     if (o.meter.access == link::AccessMode::WithPassword && o.meter.password.isEmpty()) {
         *error = QStringLiteral(
@@ -191,7 +192,8 @@ QString usage() {
         "options:\n"
         "  --port NAME        Com1 … Com12 (through the port map) or a device path [Com1]\n"
         "  --speed BPS        1200, 2400, 4800 or 9600 [2400]\n"
-        "  --timeout MS       wait before reading each reply, 0 … 999999 [300]\n"
+        "  --timeout MS       wait before reading each reply, 0 … 999999 [the longest reply\n"
+        "                     at --speed and the meter's 50 ms: 550 at 1200, 300 above]\n"
         "  --mode MODE        local, factory or password [local]\n"
         "  --factory N        factory number of the meter, 0 … 16777215 [0]\n"
         "  --password P       login password (a whole number), for --mode password; \"-\"\n"

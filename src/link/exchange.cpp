@@ -10,6 +10,18 @@
 
 namespace vilt::link {
 
+int defaultWaitMs(comm::BaudRate rate) {
+    constexpr int kStepMs = 50;
+    const int bps = comm::bitsPerSecond(rate);
+    int longest = 0;
+    for (const CommandInfo& info : commandTable()) {
+        const int lineMs = (info.replyLength * 10 * 1000 + bps - 1) / bps;
+        longest = std::max(longest, (lineMs + info.waitFactor - 1) / info.waitFactor);
+    }
+    const int needed = (longest + kMeterLatencyMs + kStepMs - 1) / kStepMs * kStepMs;
+    return std::max(needed, Exchange::kDefaultWaitMs);
+}
+
 Exchange::Exchange(comm::SerialLine& line, Waiter& waiter) : m_line(line), m_waiter(waiter) {}
 
 void Exchange::clearBuffer() {
@@ -24,6 +36,10 @@ void Exchange::Del(int steps) {
     }
     m_waiter.sleep(20);
     if (m_progress) m_progress(steps, 0);
+}
+
+void Exchange::pauseBetweenRequests(int ms) {
+    if (!m_fast) m_waiter.sleep(ms);
 }
 
 std::span<const uint8_t> Exchange::receiveArea() const {

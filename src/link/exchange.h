@@ -23,6 +23,13 @@ namespace vilt::link {
 class TrafficLog;
 class Waiter;
 
+// What the default reply wait allows for the meter's own time before it answers.
+inline constexpr int kMeterLatencyMs = 50;
+// The reply wait unless the user sets one: the longest reply of the table (its share of a
+// command that waits more than once) at 10 bit times a byte at the line's speed, plus the
+// meter's latency, rounded up to the wait's step of 50 ms; never under Exchange's default.
+int defaultWaitMs(comm::BaudRate rate);
+
 // The first test a reply failed, in the order they are made.
 enum class Check { Ok, Count, Code, Crc, Ack };
 
@@ -75,6 +82,10 @@ class Exchange {
     // line has gone quiet, with the reply wait as the upper bound. Off: the full cycle.
     void setFast(bool fast) { m_fast = fast; }
     bool fast() const { return m_fast; }
+    // A pause an operation makes between its requests: the full cycle waits it out; the
+    // fast one leaves it out, as the line has already been quiet a guard's time after the
+    // last reply.
+    void pauseBetweenRequests(int ms);
     // Every frame sent and received, and bytes thrown away, go to the log while one is set.
     void setTrafficLog(TrafficLog* log) { m_log = log; }
     // Bytes that came over the line but were no reply: refused replies and what was thrown

@@ -125,7 +125,7 @@ ReadOutcome readSelected(link::Exchange& exchange, Group selected, const ReadInp
 
 void readSelected(link::Exchange& exchange, Group selected, const ReadInputs& inputs,
                   ReadOutcome& outcome) {
-    exchange.waiter().sleep(kSettleMs);
+    exchange.pauseBetweenRequests(kSettleMs);
     if (selected == Group::Energy) {
         readEnergy(exchange, inputs.energy, outcome.energy.emplace());
         exchange.waiter().processPendingMessages();

@@ -70,8 +70,9 @@ struct ReadInputs {
     tariff::TariffFile tariffs{tariff::defaultSchedule(), {}};
 };
 
-// The Read operation: the groups selected or batched, in their order. An energy group that
-// fails ends it; so does the clock group, and the tariff group unless only zone maps failed.
+// The Read operation: the groups selected or batched, in their order, after a settling pause
+// (the full cycle's only). An energy group that fails ends it; so does the clock group, and
+// the tariff group unless only zone maps failed.
 ReadOutcome readSelected(link::Exchange& exchange, Group selected, const ReadInputs& inputs = {});
 // The same into outcome, as it reads: a line that goes away still ends it with the error,
 // and outcome keeps what came before (the energy group's as readEnergy keeps it).
@@ -96,7 +97,7 @@ link::Outcome resetMeter(link::Exchange& exchange);
 link::Outcome writeSpeed(link::Exchange& exchange, int speedIndex);
 // The Write operation; none for a group with nothing to write.
 std::optional<link::Outcome> writeSelected(link::Exchange& exchange, Group selected,
-                                        const WriteInputs& inputs);
+                                           const WriteInputs& inputs);
 // Synchronisation: the meter's clock set to now, with the DST permission given.
 link::Outcome syncClock(link::Exchange& exchange, const QDateTime& now, bool dst);
 

@@ -37,8 +37,9 @@ bool keepMonths(const EnergyRequest& request, EnergyOutcome& outcome) {
     return false;
 }
 
-// Each attempt lets the window breathe and waits the reply wait first; a month that fails three
-// times ends the month reads: it and the months after it are left out, named as unread.
+// Each attempt lets the window breathe and, in the full cycle, waits the reply wait first; a
+// month that fails three times ends the month reads: it and the months after it are left out,
+// named as unread.
 // False when the store failed, which ends the operation.
 // A line that goes away ends them the same way: the months read before it are kept all the
 // same, then the error goes on.
@@ -53,7 +54,7 @@ bool readMonths(link::Exchange& exchange, const EnergyRequest& request, EnergyOu
             link::Result<Counts> reply;
             for (int attempt = 0; attempt < kAttempts && !reply.ok(); ++attempt) {
                 exchange.waiter().processPendingMessages();
-                exchange.waiter().sleep(exchange.waitMs());
+                exchange.pauseBetweenRequests(exchange.waitMs());
                 reply = requestMonthEnd(exchange, month);
                 outcome.add(Command::ReadMonth, reply.check);
                 outcome.monthStatus = monthStatusText(reply.check);
@@ -118,7 +119,7 @@ void readEnergyGroup(link::Exchange& exchange, const EnergyRequest& request,
         return;
     }
     if (*request.model > kReactiveModels) {
-        exchange.waiter().sleep(exchange.waitMs());
+        exchange.pauseBetweenRequests(exchange.waitMs());
         last = readCounts(exchange, EnergyKind::Reactive, outcome);
         if (last.ok()) outcome.reactive = last.value;
     }

@@ -20,12 +20,13 @@ link::Result<CalendarWire> readCalendar(link::Exchange& exchange, link::Outcome&
     return reply;
 }
 
-// Up to three reads of one season, each followed by the pause, a good one too.
+// Up to three reads of one season, each followed by the pause (in the full cycle), a good one
+// too.
 link::Result<PackedZones> readSeason(link::Exchange& exchange, int season, link::Outcome& outcome) {
     link::Result<PackedZones> reply;
     for (int attempt = 0; attempt < kReadAttempts && !reply.ok(); ++attempt) {
         outcome.add(Command::ReadZones, (reply = requestSeasonZones(exchange, season)).check);
-        exchange.waiter().sleep(kReadPauseMs);
+        exchange.pauseBetweenRequests(kReadPauseMs);
     }
     return reply;
 }
@@ -50,7 +51,7 @@ TariffReadOutcome readTariffs(link::Exchange& exchange, const Schedule& current,
     }
     takeCalendar(std::get<CalendarRecords>(records), outcome.days);
     outcome.calendarRead = true;
-    exchange.waiter().sleep(kReadPauseMs);
+    exchange.pauseBetweenRequests(kReadPauseMs);
 
     bool failed = false;
     for (int season = 1; season <= kSeasonCount && !failed; ++season) {

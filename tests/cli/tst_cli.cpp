@@ -73,6 +73,29 @@ class TstCli : public QObject {
             QStringLiteral(R"({"factory":12345,"model":7,"version":"09.01.3","place":"ТП-15"})"));
     }
 
+    // At 1200 bit/s a journal's reply takes longer than the wait the faster speeds need: the
+    // default wait grows with it, in either exchange; a wait the user sets is kept, too short
+    // as it may be.
+    void defaultWaitFollowsTheSpeed_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("full, default wait") << QStringList{} << 0;
+        QTest::newRow("fast, default wait") << QStringList{"--fast"} << 0;
+        QTest::newRow("fast, the wait set") << QStringList{"--fast", "--timeout", "300"} << 1;
+    }
+    void defaultWaitFollowsTheSpeed() {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        test::SimProcess sim({"--factory", "12345", "--baud", "1200"});
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+        const Run run = runCli(QStringList{"--port", sim.slavePath(), "--speed", "1200", "--mode",
+                                           "factory", "--factory", "12345", "--json"} +
+                               options + QStringList{"events", "read"});
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    }
+
     void identifyAsText() {
         test::SimProcess sim(meterArguments());
         QString error;

@@ -42,6 +42,19 @@ QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+// The requests (code and first payload byte) and the waits longer than the pacing steps, in
+// order.
+QStringList pausesAndRequests(const test::MeterRig& rig) {
+    QStringList out;
+    for (const QString& entry : rig.clock.log()) {
+        if (entry.startsWith("write "))
+            out << entry.mid(15, 5);
+        else if (entry.startsWith("wait ") && entry != "wait 20" && !entry.startsWith("wait 2 "))
+            out << entry;
+    }
+    return out;
+}
+
 }  // namespace
 
 class TstReadings : public QObject {
@@ -213,6 +226,75 @@ class TstReadings : public QObject {
         const auto rows = store.archive->months(4567);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(*rows[0].active[size_t(archive::monthIndex(3, 2))], 1234.56);
+    }
+
+    // The full cycle keeps its pauses: before each month's read and before the reactive read
+    // the reply wait, on top of each exchange's own; the Read operation settles first.
+    void energyPausesInTheFullCycle() {
+        test::MeterRig rig;
+        ops::ReadInputs inputs;
+        inputs.energy = {true, 7, {}};
+        const auto outcome = ops::readSelected(rig.exchange, ops::Group::Energy, inputs);
+        QVERIFY(outcome.energy->ok());
+        QStringList expected{"wait 100"};
+        for (int m = 1; m <= 12; ++m)
+            expected << "wait 300" << QStringLiteral("16 %1").arg(m, 2, 16, QChar('0')).toUpper()
+                     << "wait 300";
+        expected << "12 00"
+                 << "wait 300"
+                 << "wait 300"
+                 << "12 01"
+                 << "wait 300";
+        QCOMPARE(pausesAndRequests(rig), expected);
+    }
+
+    // The fast exchange asks each month, the active and the reactive counters as soon as the
+    // last reply has ended and the line stayed quiet a guard's time: never sooner, and with
+    // no pause of its own. A reply that comes in pieces is waited for whole.
+    void fastEnergyReadWaitsForTheLineOnly_data() {
+        QTest::addColumn<FaultKind>("reply");
+        QTest::addColumn<int>("replyEnds");  // after its request
+        QTest::newRow("prompt") << FaultKind::Delay << 30;
+        QTest::newRow("in two pieces") << FaultKind::Split << 40;
+    }
+    void fastEnergyReadWaitsForTheLineOnly() {
+        QFETCH(FaultKind, reply);
+        QFETCH(int, replyEnds);
+        const Fault fault{reply, replyEnds};
+        test::MeterRig rig;
+        rig.exchange.setFast(true);
+        for (const uint8_t code : {kMonth, kEnergy}) rig.meter.setFault(code, fault);
+        QList<qint64> sentAt;
+        rig.line.onRequest = [&](const QByteArray&) { sentAt << rig.clock.now(); };
+        ops::ReadInputs inputs;
+        inputs.energy = {true, 7, {}};
+        const auto outcome = ops::readSelected(rig.exchange, ops::Group::Energy, inputs);
+        QVERIFY(outcome.energy->ok());
+        QCOMPARE(sentAt.size(), 14);
+        QCOMPARE(sentAt[0], 0);
+        for (qsizetype i = 1; i < sentAt.size(); ++i)
+            QCOMPARE(sentAt[i] - sentAt[i - 1], replyEnds + test::FakeLine::kGuardMs);
+        QVERIFY(rig.clock.log().filter("wait").isEmpty());
+        for (int m = 0; m < 12; ++m)
+            QCOMPARE(*outcome.energy->months[size_t(m)], rig.meter.state().monthEnds[0][size_t(m)]);
+    }
+
+    // Without the pauses, a month's reply that comes after the wait is still not taken for
+    // the next request's: the month is asked again and every month gets its own readings.
+    void fastMonthReadAfterALateReply() {
+        test::MeterRig rig;
+        rig.exchange.setFast(true);
+        bool late = false;
+        rig.line.onRequest = [&](const QByteArray& request) {
+            if (late || uint8_t(request[3]) != kMonth || request[4] != 3) return;
+            rig.meter.setFault(kMonth, Fault{FaultKind::Delay, 400, 1});
+            late = true;
+        };
+        const auto outcome = ops::readEnergy(rig.exchange, {true, 7, {}});
+        QCOMPARE(outcome.status, Status::Done);
+        QCOMPARE(rig.requests(kMonth).size(), 12 + 1);
+        for (int m = 0; m < 12; ++m)
+            QCOMPARE(*outcome.months[size_t(m)], rig.meter.state().monthEnds[0][size_t(m)]);
     }
 
     // A month that fails its three attempts ends the month reads: it and the months after

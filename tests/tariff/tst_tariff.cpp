@@ -338,6 +338,27 @@ class TstTariff : public QObject {
         QCOMPARE(outcome.days.count, 26);  // counted again when the page opens
     }
 
+    // The fast exchange reads the same without the 100 ms pauses: each request goes as soon
+    // as the last reply has ended and the line stayed quiet a guard's time.
+    void fastReadHasNoPauses() {
+        test::MeterRig rig;
+        fillMeterZones(rig);
+        rig.exchange.setFast(true);
+        rig.meter.setFault(sim::kAllCommands, Fault{FaultKind::Delay, 30});
+        QList<qint64> sentAt;
+        rig.line.onRequest = [&](const QByteArray&) { sentAt << rig.clock.now(); };
+        const auto outcome = readTariffs(rig.exchange, defaultSchedule(), {});
+        QCOMPARE(outcome.status, Status::Done);
+        QStringList expected = {"02"};
+        for (int n = 1; n <= 12; ++n)
+            expected << QStringLiteral("06 %1").arg(n, 2, 16, QChar('0')).toUpper();
+        QCOMPARE(course(rig), expected << "messages");
+        for (qsizetype i = 1; i < sentAt.size(); ++i)
+            QCOMPARE(sentAt[i] - sentAt[i - 1], 30 + test::FakeLine::kGuardMs);
+        for (size_t n = 0; n < 12; ++n)
+            QCOMPARE(packZones(outcome.schedule[n]), rig.meter.state().zones[n]);
+    }
+
     // Season 5 fails three times: the line is taken for gone, so no later season is asked;
     // seasons 5-12 keep their maps and are named, and the Read operation goes on. The
     // calendar's third attempt is its first success.
