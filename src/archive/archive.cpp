@@ -141,6 +141,11 @@ void Archive::dropHeld() {
     heldVisits_.clear();
 }
 
+std::optional<QString> Archive::checkWhole() {
+    error_.clear();
+    return connection_->fullCheck(&error_);
+}
+
 bool Archive::connectionLost() const {
     return connection_->dropped();
 }

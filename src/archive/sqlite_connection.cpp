@@ -118,6 +118,27 @@ QString busyAtOpen(const QString& shown) {
         .arg(shown, waited());
 }
 
+// Cheap reads (a few pages each, however long the table) that fail on a file whose tables
+// are damaged at the root or along the way to their last row.
+const QStringList kOpenProbes{
+    QStringLiteral("SELECT max(rowid) FROM srez"),
+    QStringLiteral("SELECT max(rowid) FROM \"12_month\""),
+};
+
+// SQLite's check of every page: the first problem it finds, nullopt when the file is whole
+// (or the check itself could not run: its error is then the caller's to tell).
+std::optional<QString> checkProblem(const QSqlDatabase& db, QString* failed = nullptr) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        if (failed) *failed = databaseText(query.lastError());
+        return std::nullopt;
+    }
+    QStringList problems;
+    while (query.next()) problems << query.value(0).toString();
+    if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
+    return problems.value(0, QStringLiteral("нет ответа"));
+}
+
 class SqliteConnection final : public Connection {
   public:
     SqliteConnection(const QString& path, const QString& name) : path_(path), name_(name) {
@@ -148,10 +169,18 @@ class SqliteConnection final : public Connection {
             return QStringLiteral("архив «%1» занят другой программой (%2)")
                 .arg(shownPath(path_), waited());
         // Damage that came after the open's check: which file it is matters to the user.
-        if (primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB)
-            return QStringLiteral("архив «%1» повреждён: %2")
-                .arg(shownPath(path_), databaseText(error));
+        // The whole file is read now, to tell where the damage lies.
+        if (primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB) {
+            QString told = QStringLiteral("архив «%1» повреждён: %2")
+                               .arg(shownPath(path_), databaseText(error));
+            if (const auto problem = checkProblem(database()))
+                told += QStringLiteral(" (проверка базы: %1)").arg(*problem);
+            return told;
+        }
         return databaseText(error);
+    }
+    std::optional<QString> fullCheck(QString* failed) const override {
+        return checkProblem(database(), failed);
     }
 
     // Opens the file and makes or checks the tables; the user's message when it fails.
@@ -234,16 +263,14 @@ class SqliteConnection final : public Connection {
                 return notArchive.arg(shown,
                                       QStringLiteral("столбцы таблицы %1 не те.").arg(table));
         }
-        // Every page of the tables is read now, so a damaged file is told before a meter is
-        // read for it, not on the first store.
-        if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        // Each table's root and the path to its last row are read (a few pages, whatever the
+        // size): a file whose tables are gone is told before a meter is read for it. Damage
+        // deeper inside is met by the store or the read that reaches it, and by fullCheck.
+        for (const QString& probe : kOpenProbes) {
+            if (query.exec(probe)) continue;
             if (isBusy(query.lastError())) return busyAtOpen(shown);
-            return damaged.arg(shown, databaseText(query.lastError()));
+            return damaged.arg(shown, checkProblem(db).value_or(databaseText(query.lastError())));
         }
-        QStringList problems;
-        while (query.next()) problems << query.value(0).toString();
-        if (problems != QStringList{QStringLiteral("ok")})
-            return damaged.arg(shown, problems.value(0, QStringLiteral("нет ответа")));
         // A file made elsewhere may lack the date trigger or the number index: add them. A
         // file that cannot be written stays readable without them.
         for (const auto& [name, statement] :

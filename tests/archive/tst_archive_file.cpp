@@ -219,6 +219,33 @@ class TstArchiveFile : public QObject {
                      qPrintable(told));
     }
 
+    // Damage deep inside a file is not read by the open, which stays cheap, but it is told,
+    // naming the file, by the listing and the store that reach it and by the full check;
+    // a whole file passes that check.
+    void damagedInsideIsToldWhenMet() {
+        QVERIFY(test::makeDamagedInside(path_));
+        const QByteArray before = bytesOf(path_);
+        auto archive = open();
+        QVERIFY(archive);
+        QVERIFY(archive->profiles({}, {}, {}).isEmpty());
+        const QString listed = archive->error();
+        const auto result = archive->storeProfile(test::kDamagedDay, 7, slotValues(1));
+        QCOMPARE(result.status, StoreStatus::Failed);
+        for (const QString& told : {listed, result.error})
+            QVERIFY2(told.contains("повреждён") && told.contains("проверка базы") &&
+                         told.contains(QDir::toNativeSeparators(path_)),
+                     qPrintable(told));
+        const auto problem = archive->checkWhole();
+        QVERIFY(problem && !problem->isEmpty());
+        QCOMPARE(archive->error(), QString());
+        archive.reset();
+        QCOMPARE(bytesOf(path_), before);
+
+        init();
+        seedProfiles({7, 8});
+        QCOMPARE(open()->checkWhole(), std::nullopt);
+    }
+
     void refusesAPlaceWithoutAFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("told");
