@@ -199,6 +199,44 @@ class TstArchiveFile : public QObject {
         QCOMPARE(archive->profiles({}, {}, {}).value(0).values, stored(slotValues(6)));
     }
 
+    // A store waiting behind another program that holds the file almost all the time but
+    // stores something every half second, for longer than the busy wait: progress, so the
+    // store waits on instead of failing as busy, and stores once the other lets go.
+    void waitsWhileTheHolderProgresses() {
+        seedProfiles({7});
+        auto archive = open();
+        QVERIFY(archive);
+        std::latch holding(1);
+        std::jthread other([&] {
+            const QString name = QStringLiteral("progressing");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path_);
+                QSqlQuery query(db);
+                bool held = db.open();
+                const int rounds = archive::kBusyWaitMs / 500 + 4;
+                for (int n = 0; held && n < rounds; ++n) {
+                    held = query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                           query.exec(QStringLiteral("INSERT INTO srez (Data, Zav_N) VALUES "
+                                                     "('2030-01-01', %1)")
+                                          .arg(100 + n));
+                    if (n == 0) holding.count_down();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    held = held && query.exec(QStringLiteral("COMMIT"));
+                }
+                if (!held) qWarning("holder: %s", qPrintable(query.lastError().text()));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        holding.wait();
+        const auto result = archive->storeProfile(QDate(2024, 1, 1), 7, slotValues(9));
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.status, StoreStatus::Stored);
+        other.join();
+        QCOMPARE(archive->profiles(7, {}, {}).value(0).values, stored(slotValues(9)));
+    }
+
     // Damage that comes while the archive is open is told naming the file, by a store and
     // by a listing.
     void damagedWhileOpen() {
