@@ -44,6 +44,15 @@ class Connection {
     virtual QString errorText(const QSqlError& error) const = 0;
     // The statement that makes a store's row, from the INSERT the store rule writes.
     virtual QString createRow(const QString& insert) const { return insert; }
+    // One statement that makes the row whose key columns hold keyValues with columns set to
+    // values, or sets them in the row already there; it touches one row when it stored.
+    // Empty when the engine keeps the UPDATE and INSERT pair of the store rule (the file, or a
+    // table without its unique key).
+    virtual QString upsert(const QString& /*table*/, const QStringList& /*keys*/,
+                           const QStringList& /*keyValues*/, const QStringList& /*columns*/,
+                           const QStringList& /*values*/) const {
+        return {};
+    }
     // Whether a createRow that made no row may have met the same row made by another store
     // at that moment: the store then writes into that one. Otherwise no row was made.
     virtual bool rowMayExist() const { return false; }
