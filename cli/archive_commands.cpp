@@ -224,6 +224,27 @@ int listVisits(const QStringList& arguments, const Options& options) {
     return kDone;
 }
 
+// Every page of the archive file read: whole (0), or its first problem (kArchive).
+int checkArchive(const QStringList&, const Options& options) {
+    std::unique_ptr<Archive> archive;
+    if (const auto failed = openToList(options.archive, &archive)) return *failed;
+    const QString shown = archive ? archive->path() : options.archive;
+    const QString place = archive::isServerAddress(shown)
+                              ? shown
+                              : QDir::toNativeSeparators(QFileInfo(shown).absoluteFilePath());
+    const std::optional<QString> problem = archive ? archive->checkWhole() : std::nullopt;
+    if (archive && !archive->error().isEmpty()) {
+        err(QStringLiteral("Архив «%1» не проверен: %2").arg(place, archive->error()));
+        return kArchive;
+    }
+    if (problem) {
+        err(QStringLiteral("Архив «%1» повреждён (проверка базы: %2).").arg(place, *problem));
+        return kArchive;
+    }
+    out(QStringLiteral("Архив «%1» цел.").arg(place));
+    return kDone;
+}
+
 }  // namespace
 
 QList<Command> archiveCommands() {
@@ -231,6 +252,7 @@ QList<Command> archiveCommands() {
         {{"archive", "profiles"}, kAnyArguments, checkDayFilter, nullptr, nullptr, listProfiles},
         {{"archive", "months"}, kAnyArguments, checkMonths, nullptr, nullptr, listMonths},
         {{"archive", "visits"}, kAnyArguments, checkDayFilter, nullptr, nullptr, listVisits},
+        {{"archive", "check"}, 0, nullptr, nullptr, nullptr, checkArchive},
     };
 }
 

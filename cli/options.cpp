@@ -260,6 +260,8 @@ QString usage() {
         "  archive visits [--factory N] [--from DAY] [--to DAY]\n"
         "                           the recorded visits of rounds and of the window's batch,\n"
         "                           by time, without a meter\n"
+        "  archive check            reads every page of the archive file: whole, or where it\n"
+        "                           is damaged (exit 5)\n"
         "  tariff read FILE         the tariff schedule and special days into a tariff file\n"
         "                           (season end dates 31.n: the meter does not hold them);\n"
         "                           the file is saved only when everything was read\n"

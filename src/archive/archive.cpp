@@ -110,6 +110,7 @@ StoreResult Archive::storeInside(const QList<std::pair<QString, QString>>& state
         int affected = 0, created = 0;
         if (!run(update, &affected, &error)) return {StoreStatus::Failed, error};
         if (affected > 0) continue;
+        if (insert.isEmpty()) return {StoreStatus::NotCreated, kNotCreated};  // an upsert
         if (!run(connection_->createRow(insert), &created, &error))
             return {StoreStatus::Failed, error};
         if (created == 0 && !connection_->rowMayExist())
@@ -141,6 +142,11 @@ void Archive::dropHeld() {
     heldVisits_.clear();
 }
 
+std::optional<QString> Archive::checkWhole() {
+    error_.clear();
+    return connection_->fullCheck(&error_);
+}
+
 bool Archive::connectionLost() const {
     return connection_->dropped();
 }
@@ -149,6 +155,15 @@ StoreResult Archive::storeProfile(const QDate& day, qint64 factory, const Profil
     if (!day.isValid()) return {StoreStatus::Failed, QStringLiteral("неверная дата профиля")};
     const QString date = day.toString(QStringLiteral("dd.MM.yyyy"));
     const QString number = QString::number(factory);
+    QStringList columns, values;
+    for (int k = 0; k < link::kProfileSlotCount; ++k) {
+        columns << QStringLiteral("s%1").arg(k);
+        values << decimal(counts[size_t(k)]);
+    }
+    const QString one = connection_->upsert(
+        QStringLiteral("srez"), {QStringLiteral("Data"), QStringLiteral("Zav_N")},
+        {QStringLiteral("'%1'").arg(date), number}, columns, values);
+    if (!one.isEmpty()) return store({{one, QString()}});
     const QString insert =
         QStringLiteral("INSERT INTO srez (Data,Zav_N) VALUES ('%1','%2')").arg(date, number);
     QList<std::pair<QString, QString>> statements;
@@ -170,16 +185,29 @@ StoreResult Archive::storeMonths(qint64 factory, const QList<MonthValues>& month
     const QString insert =
         QStringLiteral("INSERT INTO %1 (Zav_N) VALUES ('%2')").arg(table, number);
     QList<std::pair<QString, QString>> statements;
+    QStringList columns, values;
     for (const auto& [month, counts] : months) {
         if (month < 1 || month > link::kMonthCount)
             return {StoreStatus::Failed, QStringLiteral("неверный номер месяца: %1").arg(month)};
-        for (int t = 1; t <= link::kTariffCount; ++t)
-            statements.append({QStringLiteral("UPDATE %1 SET m%2t%3=%4 WHERE (Zav_N = %5)")
-                                   .arg(table, QString::number(month), QString::number(t),
-                                        decimal(counts[size_t(t - 1)]), number),
+        for (int t = 1; t <= link::kTariffCount; ++t) {
+            const QString column = QStringLiteral("m%1t%2").arg(month).arg(t);
+            const QString value = decimal(counts[size_t(t - 1)]);
+            // A month read twice in one store: its last values, as the UPDATEs leave them.
+            if (const qsizetype at = columns.indexOf(column); at >= 0) {
+                columns.removeAt(at);
+                values.removeAt(at);
+            }
+            columns << column;
+            values << value;
+            statements.append({QStringLiteral("UPDATE %1 SET %2=%3 WHERE (Zav_N = %4)")
+                                   .arg(table, column, value, number),
                                insert});
+        }
     }
     if (statements.isEmpty()) return {};
+    const QString one =
+        connection_->upsert(table, {QStringLiteral("Zav_N")}, {number}, columns, values);
+    if (!one.isEmpty()) return store({{one, QString()}});
     return store(statements);
 }
 

@@ -82,8 +82,9 @@ class Archive {
   public:
     // Opens the archive file, creating it with the tables when it does not exist (or is
     // empty). A file that is not an archive (not a database, or without the tables and
-    // their columns), a damaged one (a page of it does not read), a folder that does not
-    // exist or a file that cannot be read is refused: nullptr, and *error tells the user why,
+    // their columns), a damaged one (its tables' roots do not read: damage deeper in is told
+    // by the store or the read that meets it), a folder that does not exist or a file that
+    // cannot be read is refused: nullptr, and *error tells the user why,
     // naming the file. A refused file is left as it was. A file another program holds locked, or is
     // making at this moment, is waited for (kBusyWaitMs at most); still held, it is refused as
     // busy. A place that is a postgresql:// address opens the archive on that server instead (see
@@ -143,6 +144,10 @@ class Archive {
     QList<QDate> storedDays(qint64 factory);
     // Its consumption by month (useByMonth); none without month-end readings.
     QList<MonthUse> monthlyUse(qint64 factory);
+
+    // Reads every page of the archive file (the open reads only a few): nullopt when it is
+    // whole, else the first problem found. A check that could not run sets error().
+    std::optional<QString> checkWhole();
 
     // The database's text for the last browse or listing that failed; empty after one that
     // succeeded.

@@ -208,6 +208,11 @@ QList<ProfileRow> Archive::profiles(std::optional<qint64> factory, std::optional
         return rows;
     }
     while (query.next()) rows.append(profileRow(query));
+    // A page that does not read ends the rows early: told, not taken for the end.
+    if (query.lastError().isValid()) {
+        error_ = connection_->errorText(query.lastError());
+        rows.clear();
+    }
     return rows;
 }
 
@@ -231,6 +236,11 @@ QList<MonthRow> Archive::months(std::optional<qint64> factory) {
         return rows;
     }
     while (query.next()) rows.append(monthRow(query));
+    // A page that does not read ends the rows early: told, not taken for the end.
+    if (query.lastError().isValid()) {
+        error_ = connection_->errorText(query.lastError());
+        rows.clear();
+    }
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "archive/archive.h"
 
@@ -44,9 +45,21 @@ class Connection {
     virtual QString errorText(const QSqlError& error) const = 0;
     // The statement that makes a store's row, from the INSERT the store rule writes.
     virtual QString createRow(const QString& insert) const { return insert; }
+    // One statement that makes the row whose key columns hold keyValues with columns set to
+    // values, or sets them in the row already there; it touches one row when it stored.
+    // Empty when the engine keeps the UPDATE and INSERT pair of the store rule (the file, or a
+    // table without its unique key).
+    virtual QString upsert(const QString& /*table*/, const QStringList& /*keys*/,
+                           const QStringList& /*keyValues*/, const QStringList& /*columns*/,
+                           const QStringList& /*values*/) const {
+        return {};
+    }
     // Whether a createRow that made no row may have met the same row made by another store
     // at that moment: the store then writes into that one. Otherwise no row was made.
     virtual bool rowMayExist() const { return false; }
+    // Reads every page of the archive: the first problem found, nullopt when it is whole or
+    // the check could not run (then *failed says why). A server keeps its own pages whole.
+    virtual std::optional<QString> fullCheck(QString* /*failed*/) const { return std::nullopt; }
     // Whether the server (or the network) dropped the connection.
     virtual bool dropped() const { return false; }
     // Before each store, browse step and listing: a connection the server dropped is opened
@@ -59,8 +72,8 @@ class Connection {
 VisitRecord visitRecord(const QSqlQuery& query);
 
 // The archive in an SQLite file at path: created with the schema when the file does not
-// exist or is empty; otherwise checked to hold both tables with their columns and to read
-// whole (PRAGMA quick_check). Another program making the same file at the same moment is
+// exist or is empty; otherwise checked to hold both tables with their columns, their roots
+// readable (a few pages: every page is read by fullCheck, and when a statement meets damage). Another program making the same file at the same moment is
 // waited for (kBusyWaitMs at most) and its tables taken. nullptr and *error (for the user)
 // when it cannot be opened, is busy, damaged or not an archive; a file is never removed.
 std::unique_ptr<Connection> openSqliteFile(const QString& path, QString* error);

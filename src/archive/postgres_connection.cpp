@@ -173,6 +173,20 @@ class PostgresConnection final : public Connection {
         return insert + QStringLiteral(" ON CONFLICT DO NOTHING");
     }
     bool rowMayExist() const override { return true; }
+    // One round trip for a day or a month-end row: the row made, or left to a store by another
+    // station at that moment and then overwritten (the conflict waits for its row lock).
+    QString upsert(const QString& table, const QStringList& keys, const QStringList& keyValues,
+                   const QStringList& columns, const QStringList& values) const override {
+        const bool keyed = table == kMonthTable ? monthKeyed_ : profileKeyed_;
+        if (!keyed) return {};
+        QStringList set;
+        for (const QString& column : columns)
+            set << QStringLiteral("%1=EXCLUDED.%1").arg(column);
+        return QStringLiteral("INSERT INTO %1 (%2,%3) VALUES (%4,%5) ON CONFLICT (%2) DO UPDATE "
+                              "SET %6")
+            .arg(table, keys.join(u','), columns.join(u','), keyValues.join(u','),
+                 values.join(u','), set.join(u','));
+    }
     QString tableCount() const override {
         return QStringLiteral(
             "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
@@ -279,6 +293,9 @@ class PostgresConnection final : public Connection {
             if (!query.exec(probe)) return serverFailed();
         if (const QString lacking = visitsRights(query); !lacking.isEmpty())
             return failed(notOpened(lacking));
+        if (!uniqueKey(query, QStringLiteral("srez"), {"data", "zav_n"}, &profileKeyed_) ||
+            !uniqueKey(query, kMonthTable, {"zav_n"}, &monthKeyed_))
+            return serverFailed();
         query.finish();
         if (!db.commit()) return failed(notOpened(serverText(db.lastError())));
         return {};
@@ -300,6 +317,22 @@ class PostgresConnection final : public Connection {
         for (const QString& probe : kVisitsProbes)
             if (!query.exec(probe)) return serverText(query.lastError());
         return {};
+    }
+
+    // Whether table has a unique index on exactly the columns given (sorted, lower case),
+    // which an upsert names: a table made by another program may lack it.
+    static bool uniqueKey(QSqlQuery& query, const QString& table, const QStringList& columns,
+                          bool* keyed) {
+        query.prepare(QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = to_regclass(?) AND "
+            "i.indisunique AND i.indpred IS NULL AND i.indexprs IS NULL AND (SELECT "
+            "string_agg(lower(a.attname), ',' ORDER BY lower(a.attname)) FROM pg_attribute a "
+            "WHERE a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey)) = ?)"));
+        query.addBindValue(table);
+        query.addBindValue(columns.join(u','));
+        if (!query.exec() || !query.next()) return false;
+        *keyed = query.value(0).toBool();
+        return true;
     }
 
     // The columns of a table as the statements find it (the search path), in their order;
@@ -352,6 +385,8 @@ class PostgresConnection final : public Connection {
 
     QString url_;
     QString name_;
+    // Whether each table has the unique key an upsert names.
+    bool profileKeyed_ = false, monthKeyed_ = false;
 };
 
 }  // namespace

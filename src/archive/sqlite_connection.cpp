@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <thread>
 
 #include "archive/archive.h"
 #include "archive/connection.h"
@@ -118,12 +120,80 @@ QString busyAtOpen(const QString& shown) {
         .arg(shown, waited());
 }
 
+// Cheap reads (a few pages each, however long the table) that fail on a file whose tables
+// are damaged at the root or along the way to their last row.
+const QStringList kOpenProbes{
+    QStringLiteral("SELECT max(rowid) FROM srez"),
+    QStringLiteral("SELECT max(rowid) FROM \"12_month\""),
+};
+
+// SQLite's check of every page: the first problem it finds, nullopt when the file is whole
+// (or the check itself could not run: its error is then the caller's to tell).
+std::optional<QString> checkProblem(const QSqlDatabase& db, QString* failed = nullptr) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        if (failed) *failed = databaseText(query.lastError());
+        return std::nullopt;
+    }
+    QStringList problems;
+    while (query.next()) problems << query.value(0).toString();
+    if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
+    return problems.value(0, QStringLiteral("нет ответа"));
+}
+
+// Waiting for another program's write lock. Every waiter tries again after the same short
+// pause (SQLite's own wait backs off to 100 ms between tries, so a waiter that came first lost
+// the lock to every writer that came after it), and the wait is counted from the last commit
+// anyone made: the file's change counter moving is progress. So a store gives up as busy only
+// when the holder made none for kBusyWaitMs, never while the writers around it go on.
+class BusyWait {
+  public:
+    void watch(sqlite3* handle) { handle_ = handle; }
+
+    static int onBusy(void* self, int tries) {
+        return static_cast<BusyWait*>(self)->again(tries) ? 1 : 0;
+    }
+
+  private:
+    static constexpr auto kPause = std::chrono::microseconds(500);
+
+    bool again(int tries) {
+        const std::optional<quint32> counter = changeCounter();
+        if (tries == 0 || counter != counter_) {
+            counter_ = counter;
+            sinceProgress_.start();
+        }
+        if (sinceProgress_.elapsed() >= kBusyWaitMs) return false;
+        std::this_thread::sleep_for(kPause);
+        return true;
+    }
+
+    // Bytes 24..27 of the header, which every commit of a file in rollback mode changes. Read
+    // through SQLite's own descriptor: closing another one of the same file would let go of
+    // every lock this process holds on it.
+    std::optional<quint32> changeCounter() const {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(handle_, "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+                SQLITE_OK ||
+            !file || !file->pMethods)
+            return std::nullopt;
+        unsigned char bytes[4] = {};
+        if (file->pMethods->xRead(file, bytes, sizeof bytes, 24) != SQLITE_OK) return std::nullopt;
+        return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 |
+               bytes[3];
+    }
+
+    sqlite3* handle_ = nullptr;
+    std::optional<quint32> counter_;
+    QElapsedTimer sinceProgress_;
+};
+
 class SqliteConnection final : public Connection {
   public:
-    SqliteConnection(const QString& path, const QString& name) : path_(path), name_(name) {
+    SqliteConnection(const QString& path, const QString& name)
+        : path_(path), name_(name) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path_);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
     }
     ~SqliteConnection() override {
         {
@@ -148,10 +218,18 @@ class SqliteConnection final : public Connection {
             return QStringLiteral("архив «%1» занят другой программой (%2)")
                 .arg(shownPath(path_), waited());
         // Damage that came after the open's check: which file it is matters to the user.
-        if (primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB)
-            return QStringLiteral("архив «%1» повреждён: %2")
-                .arg(shownPath(path_), databaseText(error));
+        // The whole file is read now, to tell where the damage lies.
+        if (primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB) {
+            QString told = QStringLiteral("архив «%1» повреждён: %2")
+                               .arg(shownPath(path_), databaseText(error));
+            if (const auto problem = checkProblem(database()))
+                told += QStringLiteral(" (проверка базы: %1)").arg(*problem);
+            return told;
+        }
         return databaseText(error);
+    }
+    std::optional<QString> fullCheck(QString* failed) const override {
+        return checkProblem(database(), failed);
     }
 
     // Opens the file and makes or checks the tables; the user's message when it fails.
@@ -163,7 +241,7 @@ class SqliteConnection final : public Connection {
         if (!db.open())
             return QStringLiteral("Архив «%1» не открыт: %2")
                 .arg(shown, databaseText(db.lastError()));
-        if (!registerFunctions(db))
+        if (!registerFunctions(db, &busyWait_))
             return QStringLiteral("Архив «%1» не открыт: функция DateValue не зарегистрирована.")
                 .arg(shown);
         if (fresh) {
@@ -175,12 +253,16 @@ class SqliteConnection final : public Connection {
     }
 
   private:
-    static bool registerFunctions(const QSqlDatabase& db) {
+    // DateValue, and the fair wait for another writer.
+    static bool registerFunctions(const QSqlDatabase& db, BusyWait* busyWait) {
         const QVariant handle = db.driver()->handle();
         if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
         sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
-        return h && sqlite3_create_function(h, "DateValue", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                            nullptr, dateValue, nullptr, nullptr) == SQLITE_OK;
+        if (h) busyWait->watch(h);
+        return h &&
+               sqlite3_create_function(h, "DateValue", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       nullptr, dateValue, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_busy_handler(h, &BusyWait::onBusy, busyWait) == SQLITE_OK;
     }
 
     // Makes the tables in an empty file. Another program may be making them in the same file
@@ -234,16 +316,14 @@ class SqliteConnection final : public Connection {
                 return notArchive.arg(shown,
                                       QStringLiteral("столбцы таблицы %1 не те.").arg(table));
         }
-        // Every page of the tables is read now, so a damaged file is told before a meter is
-        // read for it, not on the first store.
-        if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        // Each table's root and the path to its last row are read (a few pages, whatever the
+        // size): a file whose tables are gone is told before a meter is read for it. Damage
+        // deeper inside is met by the store or the read that reaches it, and by fullCheck.
+        for (const QString& probe : kOpenProbes) {
+            if (query.exec(probe)) continue;
             if (isBusy(query.lastError())) return busyAtOpen(shown);
-            return damaged.arg(shown, databaseText(query.lastError()));
+            return damaged.arg(shown, checkProblem(db).value_or(databaseText(query.lastError())));
         }
-        QStringList problems;
-        while (query.next()) problems << query.value(0).toString();
-        if (problems != QStringList{QStringLiteral("ok")})
-            return damaged.arg(shown, problems.value(0, QStringLiteral("нет ответа")));
         // A file made elsewhere may lack the date trigger or the number index: add them. A
         // file that cannot be written stays readable without them.
         for (const auto& [name, statement] :
@@ -257,6 +337,7 @@ class SqliteConnection final : public Connection {
 
     QString path_;
     QString name_;
+    BusyWait busyWait_;
 };
 
 }  // namespace

@@ -282,21 +282,18 @@ class TstArchive : public QObject {
         for (int i = 0; i < 2 * link::kTariffCount; ++i) QCOMPARE(months[0].active[i], first);
     }
 
-    // The statements as they are run: creating the row on slot 0, then overwriting it; the
-    // numbers keep a decimal point under a Russian locale.
-    // On the server an INSERT leaves a row another station made at that moment.
+    // The file's statements as they are run: creating the row on slot 0, then overwriting
+    // it; the numbers keep a decimal point under a Russian locale.
     void statementTexts_data() {
         QTest::addColumn<Engine>("engine");
         QTest::addColumn<QLocale>("locale");
-        for (Engine engine : kEngines) {
-            row(engine, "C") << QLocale::c();
-            row(engine, "Russian") << QLocale(QLocale::Russian, QLocale::Russia);
-        }
+        row(Engine::Sqlite, "C") << QLocale::c();
+        row(Engine::Sqlite, "Russian") << QLocale(QLocale::Russian, QLocale::Russia);
     }
     void statementTexts() {
         QFETCH(QLocale, locale);
         QLocale::setDefault(locale);
-        const QString created = onServer() ? " ON CONFLICT DO NOTHING" : "";
+        const QString created;
         auto archive = open();
         QVERIFY(archive);
         QStringList texts;
@@ -342,6 +339,83 @@ class TstArchive : public QObject {
         QCOMPARE(archive->storeMonth(4567, 12, {100, 200, 300, 400}).status, StoreStatus::Stored);
         QCOMPARE(texts.size(), 4);
         QCOMPARE(texts.first(), "UPDATE \"12_month\" SET m12t1=1.000000 WHERE (Zav_N = 4567)");
+    }
+
+    // On the server a day, and a month-end row, is one statement that makes the row or
+    // overwrites the one there: stored again it stays one row, in its place in the stored
+    // order, with the new values. Tables made elsewhere whose rows allow no unique key keep
+    // the pair of statements, and still store.
+    void serverStoresInOneStatement_data() {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("keyed");
+        row(Engine::Postgres, "C") << QLocale::c() << true;
+        row(Engine::Postgres, "Russian") << QLocale(QLocale::Russian, QLocale::Russia) << true;
+        row(Engine::Postgres, "no unique key") << QLocale::c() << false;
+    }
+    void serverStoresInOneStatement() {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, keyed);
+        QLocale::setDefault(locale);
+        if (!keyed) {
+            raw()->exec(srezTable());
+            raw()->exec(monthTable());
+            for (int twice = 0; twice < 2; ++twice) {
+                raw()->exec("INSERT INTO srez (Data, Zav_N) VALUES ('2010-03-01', 9)");
+                raw()->exec("INSERT INTO \"12_month\" (Zav_N) VALUES (9)");
+            }
+        }
+        auto archive = open();
+        QVERIFY(archive);
+        QStringList texts;
+        archive->setStatementRecorder([&](const QString& text) { texts << text; });
+        const QDate day(2010, 3, 5);
+        Slots values = slotValues(0);
+        values[1] = 150;
+        QCOMPARE(archive->storeProfile(day, 4567, values).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeProfile(day, 4568, values).status, StoreStatus::Stored);
+        if (keyed) {
+            QCOMPARE(texts.size(), 2);
+            QVERIFY2(texts[0].startsWith("INSERT INTO srez (Data,Zav_N,s0,s1,") &&
+                         texts[0].contains("VALUES ('05.03.2010',4567,0.000000,1.500000,") &&
+                         texts[0].contains("ON CONFLICT (Data,Zav_N) DO UPDATE SET "
+                                           "s0=EXCLUDED.s0,s1=EXCLUDED.s1,") &&
+                         texts[0].endsWith("s47=EXCLUDED.s47"),
+                     qPrintable(texts[0]));
+        } else {
+            QVERIFY(texts.size() > 2);
+        }
+        const QString orderOf4567 =
+            "SELECT row_order FROM srez WHERE Zav_N = 4567 AND Data = '2010-03-05'";
+        const QVariantList order = raw()->column(orderOf4567);
+        texts.clear();
+        QCOMPARE(archive->storeProfile(day, 4567, slotValues(7)).status, StoreStatus::Stored);
+        QCOMPARE(texts.size(), keyed ? 1 : 48);
+        QCOMPARE(raw()->column(orderOf4567), order);
+        const auto rows = archive->profiles(4567, {}, {});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].values, stored(slotValues(7)));
+
+        texts.clear();
+        const archive::MonthCounts first{1, 123456, 0, 1677721}, again{5, 6, 7, 8};
+        QCOMPARE(archive->storeMonths(4567, {{3, first}, {4, first}}).status, StoreStatus::Stored);
+        QCOMPARE(archive->storeMonths(4567, {{3, again}}).status, StoreStatus::Stored);
+        if (keyed)
+            QCOMPARE(texts, (QStringList{
+                                "INSERT INTO \"12_month\" (Zav_N,m3t1,m3t2,m3t3,m3t4,m4t1,m4t2,"
+                                "m4t3,m4t4) VALUES (4567,0.010000,1234.560000,0.000000,"
+                                "16777.210000,0.010000,1234.560000,0.000000,16777.210000) ON "
+                                "CONFLICT (Zav_N) DO UPDATE SET m3t1=EXCLUDED.m3t1,m3t2=EXCLUDED."
+                                "m3t2,m3t3=EXCLUDED.m3t3,m3t4=EXCLUDED.m3t4,m4t1=EXCLUDED.m4t1,"
+                                "m4t2=EXCLUDED.m4t2,m4t3=EXCLUDED.m4t3,m4t4=EXCLUDED.m4t4",
+                                "INSERT INTO \"12_month\" (Zav_N,m3t1,m3t2,m3t3,m3t4) VALUES "
+                                "(4567,0.050000,0.060000,0.070000,0.080000) ON CONFLICT (Zav_N) DO "
+                                "UPDATE SET m3t1=EXCLUDED.m3t1,m3t2=EXCLUDED.m3t2,m3t3=EXCLUDED."
+                                "m3t3,m3t4=EXCLUDED.m3t4"}));
+        const auto months = archive->months(4567);
+        QCOMPARE(months.size(), 1);
+        QCOMPARE(months[0].active[archive::monthIndex(3, 1)], 0.05);
+        QCOMPARE(months[0].active[archive::monthIndex(4, 2)], 1234.56);
     }
 
     // One row per day and number, holding the last values, its day kept as a date.
@@ -391,6 +465,8 @@ class TstArchive : public QObject {
         const auto overwrite = archive->storeProfile(day, 7, slotValues(9));
         QCOMPARE(overwrite.status, StoreStatus::Failed);
         QVERIFY2(overwrite.error.contains("сбой на s20"), qPrintable(overwrite.error));
+        // On the server a new day is one INSERT, which the UPDATE's trigger does not see.
+        if (onServer()) db->failInserts("new_fault", "srez", "сбой при вставке");
         QCOMPARE(archive->storeProfile(day.addDays(1), 7, slotValues(9)).status,
                  StoreStatus::Failed);
         QCOMPARE(archive->storeMonth(7, 3, {500, 600, 700, 800}).status, StoreStatus::Failed);
@@ -408,7 +484,7 @@ class TstArchive : public QObject {
     }
 
     // A database that refuses the new row silently: told once, the store abandoned. On the
-    // server the row is looked for once more (another station may have made it).
+    // server that is its one statement touching no row.
     void insertCreatingNoRow_data() { eachEngine(); }
     void insertCreatingNoRow() {
         auto archive = open();
@@ -416,7 +492,7 @@ class TstArchive : public QObject {
         auto db = raw();
         db->ignoreInserts("refuse", "srez");
         db->ignoreInserts("refuse_month", "\"12_month\"");
-        const qsizetype statements = onServer() ? 3 : 2;
+        const qsizetype statements = onServer() ? 1 : 2;
         QStringList texts;
         archive->setStatementRecorder([&](const QString& text) { texts << text; });
 
@@ -424,7 +500,7 @@ class TstArchive : public QObject {
         QCOMPARE(profile.status, StoreStatus::NotCreated);
         QCOMPARE(profile.error, archive::kNotCreated);
         QCOMPARE(texts.size(), statements);
-        QVERIFY(texts[1].startsWith("INSERT INTO srez"));
+        QVERIFY(texts.last().startsWith("INSERT INTO srez"));
 
         texts.clear();
         QCOMPARE(archive->storeMonth(7, 1, {100, 200, 300, 400}).status, StoreStatus::NotCreated);

@@ -199,6 +199,44 @@ class TstArchiveFile : public QObject {
         QCOMPARE(archive->profiles({}, {}, {}).value(0).values, stored(slotValues(6)));
     }
 
+    // A store waiting behind another program that holds the file almost all the time but
+    // stores something every half second, for longer than the busy wait: progress, so the
+    // store waits on instead of failing as busy, and stores once the other lets go.
+    void waitsWhileTheHolderProgresses() {
+        seedProfiles({7});
+        auto archive = open();
+        QVERIFY(archive);
+        std::latch holding(1);
+        std::jthread other([&] {
+            const QString name = QStringLiteral("progressing");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path_);
+                QSqlQuery query(db);
+                bool held = db.open();
+                const int rounds = archive::kBusyWaitMs / 500 + 4;
+                for (int n = 0; held && n < rounds; ++n) {
+                    held = query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                           query.exec(QStringLiteral("INSERT INTO srez (Data, Zav_N) VALUES "
+                                                     "('2030-01-01', %1)")
+                                          .arg(100 + n));
+                    if (n == 0) holding.count_down();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    held = held && query.exec(QStringLiteral("COMMIT"));
+                }
+                if (!held) qWarning("holder: %s", qPrintable(query.lastError().text()));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        holding.wait();
+        const auto result = archive->storeProfile(QDate(2024, 1, 1), 7, slotValues(9));
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.status, StoreStatus::Stored);
+        other.join();
+        QCOMPARE(archive->profiles(7, {}, {}).value(0).values, stored(slotValues(9)));
+    }
+
     // Damage that comes while the archive is open is told naming the file, by a store and
     // by a listing.
     void damagedWhileOpen() {
@@ -217,6 +255,33 @@ class TstArchiveFile : public QObject {
         for (const QString& told : {result.error, archive->error()})
             QVERIFY2(told.contains("повреждён") && told.contains(QDir::toNativeSeparators(path_)),
                      qPrintable(told));
+    }
+
+    // Damage deep inside a file is not read by the open, which stays cheap, but it is told,
+    // naming the file, by the listing and the store that reach it and by the full check;
+    // a whole file passes that check.
+    void damagedInsideIsToldWhenMet() {
+        QVERIFY(test::makeDamagedInside(path_));
+        const QByteArray before = bytesOf(path_);
+        auto archive = open();
+        QVERIFY(archive);
+        QVERIFY(archive->profiles({}, {}, {}).isEmpty());
+        const QString listed = archive->error();
+        const auto result = archive->storeProfile(test::kDamagedDay, 7, slotValues(1));
+        QCOMPARE(result.status, StoreStatus::Failed);
+        for (const QString& told : {listed, result.error})
+            QVERIFY2(told.contains("повреждён") && told.contains("проверка базы") &&
+                         told.contains(QDir::toNativeSeparators(path_)),
+                     qPrintable(told));
+        const auto problem = archive->checkWhole();
+        QVERIFY(problem && !problem->isEmpty());
+        QCOMPARE(archive->error(), QString());
+        archive.reset();
+        QCOMPARE(bytesOf(path_), before);
+
+        init();
+        seedProfiles({7, 8});
+        QCOMPARE(open()->checkWhole(), std::nullopt);
     }
 
     void refusesAPlaceWithoutAFile_data() {

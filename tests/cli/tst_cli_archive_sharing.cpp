@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "support/archive_values.h"
 #include "support/cli_fixture.h"
 
 using namespace vilt;
@@ -153,6 +154,25 @@ class TstCliArchiveSharing : public QObject, private test::CliFixture {
         QVERIFY2(run.err.contains(told) && run.err.contains(path), qPrintable(run.err));
         QCOMPARE(run.out, QString());
         QCOMPARE(bytesOf(path), bytes);
+    }
+
+    // archive check reads the whole file: a whole one is told so (0), one damaged deep inside,
+    // which opens, is told damaged (5) and left as it was.
+    void checkReadsTheWholeFile() {
+        const QString whole = emptyArchive("whole.db");
+        test::CliRun run = here({"--archive", whole, "archive", "check"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("цел") && run.out.contains(whole), qPrintable(run.out));
+
+        const QString damaged = inDir("damaged.db");
+        QVERIFY(test::makeDamagedInside(damaged));
+        const QByteArray bytes = bytesOf(damaged);
+        QCOMPARE(here({"--archive", damaged, "archive", "months"}).exitCode, 0);
+        run = here({"--archive", damaged, "archive", "check"});
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(run.err.contains("повреждён") && run.err.contains(damaged), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(bytesOf(damaged), bytes);
     }
 };
 
