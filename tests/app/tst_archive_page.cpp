@@ -126,9 +126,22 @@ class TstArchivePage : public QObject {
                              qRound64(expected[i].energy[size_t(t)].value_or(0) * 100));
             }
             auto* months = qobject_cast<QBarCategoryAxis*>(bars()->attachedAxes().first());
-            QCOMPARE(months->categories().first(), "Мар");
-            QCOMPARE(months->categories().last(), "Фев");
+            QCOMPARE(months->categories().first(), "3");  // March of the first year
+            QCOMPARE(months->categories().last(), "2");   // to February of the next
         }
+        // What a screen reader reads of the chart: each month by name, with its total.
+        const QString spoken = m_rig->find("useChartView")->accessibleDescription();
+        QVERIFY2(spoken.startsWith("Март: нет данных; Апрель: "), qPrintable(spoken));
+        QVERIFY2(spoken.endsWith("; Февраль: " +
+                                 QLocale().toString(
+                                     [] {
+                                         const auto r = test::monthHistory(33333, kMonths);
+                                         qint64 sum = 0;
+                                         for (int t = 0; t < 4; ++t) sum += r[13][t] - r[12][t];
+                                         return double(sum) / 100;
+                                     }(),
+                                     'g', 10)),
+                 qPrintable(spoken));
         chooseMeter(kWithDays);
         QCOMPARE(grid("archiveVisits")->rowCount(), 2);
         QCOMPARE(grid("archiveVisits")->cell(0, 1), "04.02.2026 09:30");
