@@ -10,6 +10,7 @@
 #include "app/widgets/save_path.h"
 #include "app/widgets/string_grid.h"
 #include "archive/archive.h"
+#include "support/archive_places.h"
 #include "support/month_history.h"
 #include "window_rig.h"
 
@@ -126,9 +127,23 @@ class TstArchivePage : public QObject {
                              qRound64(expected[i].energy[size_t(t)].value_or(0) * 100));
             }
             auto* months = qobject_cast<QBarCategoryAxis*>(bars()->attachedAxes().first());
-            QCOMPARE(months->categories().first(), "Мар");
-            QCOMPARE(months->categories().last(), "Фев");
+            QCOMPARE(months->categories().first(), "3");  // March of the first year
+            QCOMPARE(months->categories().last(), "2");   // to February of the next
         }
+        // What a screen reader reads of the chart: each month by name, with its total.
+        const QString spoken = m_rig->find("useChartView")->accessibleDescription();
+        QVERIFY2(spoken.startsWith("Март: нет данных; Апрель: "), qPrintable(spoken));
+        QVERIFY2(spoken.endsWith("; Февраль: " + QLocale().toString(
+                                                     [] {
+                                                         const auto r =
+                                                             test::monthHistory(33333, kMonths);
+                                                         qint64 sum = 0;
+                                                         for (int t = 0; t < 4; ++t)
+                                                             sum += r[13][t] - r[12][t];
+                                                         return double(sum) / 100;
+                                                     }(),
+                                                     'g', 10)),
+                 qPrintable(spoken));
         chooseMeter(kWithDays);
         QCOMPARE(grid("archiveVisits")->rowCount(), 2);
         QCOMPARE(grid("archiveVisits")->cell(0, 1), "04.02.2026 09:30");
@@ -224,6 +239,29 @@ class TstArchivePage : public QObject {
         QCOMPARE(tables[3].size(), 1 + kDays);
         QCOMPARE(tables[3][1], "22222;01.01.2026");
         QCOMPARE(m_rig->status(0), "Таблица сохранена: " + path);
+    }
+
+    // On the team's server the page shows what the stations stored there, as from a file.
+    void teamArchiveOnServer() {
+        if (test::serverUrl().isEmpty()) QSKIP(test::kNoServer);
+        test::ArchivePlaces places(test::Engine::Postgres);
+        const QString place = places.fresh("team");
+        QVERIFY(fill(place));
+        app::MainWindow form(nullptr, place);
+        auto* pages = form.findChild<QTabWidget*>("pages");
+        pages->setCurrentWidget(form.findChild<QWidget*>("archivePage"));
+        auto* meters = form.findChild<app::StringGrid*>("archiveMeters");
+        QCOMPARE(meters->rowCount(), 3);
+        QCOMPARE(meters->cell(2, 2), "session: Нет связи");
+        meters->setCurrentCell(1, 0);
+        const auto expected = test::expectedUse(test::monthHistory(kWithDays, kMonths));
+        const QBarSet* t2 = form.findChild<QChartView*>("useChartView")
+                                ->chart()
+                                ->findChild<QStackedBarSeries*>()
+                                ->barSets()[1];
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(qRound64(t2->at(i) * 100), qRound64(expected[i].energy[1].value_or(0) * 100));
+        QCOMPARE(form.findChild<QComboBox*>("storedDayList")->count(), kDays);
     }
 
     // Tab reaches every control of the page, each named, and leaves it for the tab row; no

@@ -103,8 +103,14 @@ class TstWindowUse : public QObject {
             if (!pages->isTabVisible(i)) continue;
             const QString name = pages->tabText(i);
             QVERIFY2(inWindow.contains(tabs->tabRect(i)), qPrintable(name));
-            QVERIFY2(tabs->fontMetrics().horizontalAdvance(name) < tabs->tabRect(i).width(),
-                     qPrintable(name));
+            // Where the style draws the name: the tab less its padding.
+            QStyleOptionTab option;
+            option.initFrom(tabs);
+            option.rect = tabs->tabRect(i);
+            option.text = name;
+            option.shape = tabs->shape();
+            const QRect text = tabs->style()->subElementRect(QStyle::SE_TabBarTabText, &option, tabs);
+            QVERIFY2(tabs->fontMetrics().horizontalAdvance(name) <= text.width(), qPrintable(name));
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             QCOMPARE(pages->currentIndex(), i);
         }

@@ -36,9 +36,10 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
 ArchivePage::ArchivePage(Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
     m_meters = new StringGrid(QStringLiteral("archiveMeters"), kMeterColumns, 1, this);
-    m_meters->setHeadings({QStringLiteral("Заводской №"), QStringLiteral("Посещение"),
+    m_meters->setHeadings({QStringLiteral("Зав. №"), QStringLiteral("Посещение"),
                            QStringLiteral("Результат"), QStringLiteral("Дней")});
-    m_meters->setColumnWidths({78, 102, 90, 40});
+    m_meters->setColumnWidths({64, 108, 100, 36});
+    m_meters->setWordWrap(false);
     m_meters->setRowHeights(18);
     m_meters->setSelectionMode(QAbstractItemView::SingleSelection);
     m_meters->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -48,7 +49,8 @@ ArchivePage::ArchivePage(Services& services, QWidget* parent)
     m_visits = new StringGrid(QStringLiteral("archiveVisits"), kVisitColumns, 1, this);
     m_visits->setHeadings(
         {QStringLiteral("Время"), QStringLiteral("Станция"), QStringLiteral("Результат")});
-    m_visits->setColumnWidths({102, 80, 128});
+    m_visits->setColumnWidths({108, 70, 130});
+    m_visits->setWordWrap(false);
     m_visits->setRowHeights(18);
     m_visits->setAccessibleName(QStringLiteral("Посещения счетчика"));
     m_chart = new UseChart(this);
@@ -64,7 +66,8 @@ ArchivePage::ArchivePage(Services& services, QWidget* parent)
     layout->addLayout(left, 0);
     layout->addWidget(m_chart, 1);
     layout->addLayout(buildDaysColumn(), 0);
-    m_meters->setMinimumWidth(78 + 102 + 90 + 40 + 22);
+    m_meters->setMinimumWidth(64 + 108 + 100 + 36 + 20);
+    m_visits->setMinimumWidth(m_meters->minimumWidth());
 }
 
 // The calendar of stored days and the same days as a list, for a screen reader; then the
@@ -129,6 +132,7 @@ void ArchivePage::refresh() {
         if (meter.lastVisit) {
             m_meters->setCell(kVisited, i + 1, visitTime(meter.lastVisit->visited));
             m_meters->setCell(kResult, i + 1, meter.lastVisit->result);
+            m_meters->item(i, kResult)->setToolTip(meter.lastVisit->result);
         }
         m_meters->setCell(kDays, i + 1, QString::number(meter.storedDays));
         if (meter.factory == m_chosen) chosenRow = i;
@@ -175,6 +179,7 @@ void ArchivePage::showMeter(qint64 factory) {
         m_visits->setCell(kWhen, i + 1, visitTime(visit.visited));
         m_visits->setCell(kStation, i + 1, visit.station);
         m_visits->setCell(kVisitResult, i + 1, visit.result);
+        m_visits->item(i, kVisitResult)->setToolTip(visit.result);
     }
     showDays(days);
 }

@@ -13,12 +13,15 @@ namespace vilt::app {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Потребление по месяцам, кВт*ч");
+// The units in the title: an axis title would take the width of a month's bar.
+const QString kTitle = QStringLiteral("кВт*ч по месяцам");
+const QString kSpokenName = QStringLiteral("Потребление по месяцам, кВт*ч");
 constexpr int kShownDigits = 8;
 
-// "Мар" for March: twelve labels under a narrow chart.
-QString shortMonth(int month) {
-    return monthNames()[month - 1].left(3);
+// The month's number: twelve names do not fit under a chart a third of the page wide, and the
+// description and the CSV name them.
+QString monthLabel(int month) {
+    return QString::number(month);
 }
 
 }  // namespace
@@ -36,8 +39,10 @@ UseChart::UseChart(QWidget* parent) : QWidget(parent) {
         m_bars->append(new QBarSet(QStringLiteral("Т%1").arg(t), m_bars));
     m_chart->addSeries(m_bars);
     m_months = new QBarCategoryAxis(m_chart);
+    m_months->setTitleText(QStringLiteral("Месяц"));
+    // "10" fits under its bar; the chart would make it "…" all the same.
+    m_months->setTruncateLabels(false);
     m_energy = new QValueAxis(m_chart);
-    m_energy->setTitleText(QStringLiteral("кВт*ч"));
     m_energy->setTickAnchor(0);
     m_energy->setTickType(QValueAxis::TicksDynamic);
     m_chart->addAxis(m_months, Qt::AlignBottom);
@@ -51,8 +56,8 @@ UseChart::UseChart(QWidget* parent) : QWidget(parent) {
     m_view->setMinimumSize(260, 150);
     // Reached by Tab, so that a screen reader reads the months from its description.
     m_view->setFocusPolicy(Qt::TabFocus);
-    m_view->setAccessibleName(kTitle);
-    m_view->viewport()->setAccessibleName(kTitle);
+    m_view->setAccessibleName(kSpokenName);
+    m_view->viewport()->setAccessibleName(kSpokenName);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -62,14 +67,14 @@ UseChart::UseChart(QWidget* parent) : QWidget(parent) {
 // A month without a consumption has no bar; the description names it «нет данных».
 void UseChart::showUse(qint64 factory, const QList<archive::MonthUse>& uses) {
     m_chart->setLocale(QLocale());
-    m_chart->setTitle(kTitle + QStringLiteral(", счетчик № %1").arg(factory));
+    m_chart->setTitle(QStringLiteral("№ %1: %2").arg(factory).arg(kTitle));
     QStringList labels;
     QStringList spoken;
     double highest = 0;
     const QList<QBarSet*> sets = m_bars->barSets();
     for (QBarSet* set : sets) set->remove(0, set->count());
     for (const archive::MonthUse& use : uses) {
-        labels << shortMonth(use.month);
+        labels << monthLabel(use.month);
         double sum = 0;
         bool any = false;
         for (int t = 0; t < link::kTariffCount; ++t) {

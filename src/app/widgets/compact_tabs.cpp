@@ -1,8 +1,8 @@
 #include "app/widgets/compact_tabs.h"
 
 #include <QProxyStyle>
-#include <QStyleOptionTab>
 #include <QTabBar>
+#include <algorithm>
 
 namespace vilt::app {
 
@@ -13,11 +13,11 @@ class CompactTabStyle : public QProxyStyle {
   public:
     explicit CompactTabStyle(int narrower) : m_narrower(narrower) {}
 
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override {
-        QSize made = QProxyStyle::sizeFromContents(type, option, size, widget);
-        if (type == CT_TabBarTab) made.rwidth() -= m_narrower;
-        return made;
+    // The same padding sizes a tab and places its text in it: the text keeps its room.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::max(0, base - m_narrower) : base;
     }
 
   private:

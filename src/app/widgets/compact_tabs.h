@@ -6,7 +6,7 @@ class QTabBar;
 
 namespace vilt::app {
 
-// The tab bar's tabs lose `narrower` pixels of their padding each.
+// The tab bar's tabs lose `narrower` pixels of their padding each (their text none).
 void makeTabsCompact(QTabBar& tabs, int narrower);
 
 }  // namespace vilt::app
