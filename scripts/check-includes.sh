@@ -10,57 +10,56 @@ set -euo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root"
 
-floor_of() {
-    case "$1" in
-        comm) echo 0 ;;
-        link) echo 1 ;;
-        tariff | limits | service | dialup) echo 2 ;;
-        ops | archive) echo 3 ;;
-        station) echo 4 ;;
-        sheet | report) echo 5 ;;
-        app/widgets | cli) echo 6 ;;
-        app/frame) echo 7 ;;
-        app/main) echo 9 ;;
-        app/*) echo 8 ;;
-        tools) echo 10 ;;
-        sim) echo 0 ;;
-        *) echo "" ;;
-    esac
-}
-
-# The layer a path (a file in the tree, or an include's path under src/) belongs to.
-layer_of() {
-    local path=${1#src/}
-    case "$path" in
-        app/main_window.* | app/main.cpp | app/start.*) echo app/main ;;
-        app/*/*) local rest=${path#app/}; echo "app/${rest%%/*}" ;;
-        tools/*) echo tools ;;
-        */*) echo "${path%%/*}" ;;
-        *) echo "" ;;
-    esac
-}
-
-faults=0
-while IFS= read -r file; do
-    own=$(layer_of "$file")
-    own_floor=$(floor_of "$own")
-    [ -n "$own_floor" ] || continue
-    while IFS= read -r line; do
-        header=$(sed -E 's/^[0-9]+:#include "([^"]+)".*/\1/' <<<"$line")
-        [[ $header == */* ]] || continue  # a header beside the file
-        theirs=$(layer_of "$header")
-        their_floor=$(floor_of "$theirs")
-        [ -n "$their_floor" ] || continue
-        [ "$theirs" = "$own" ] && continue
-        if [ "$own" = sim ] || [ "$their_floor" -gt "$own_floor" ] ||
-            { [ "$their_floor" -eq "$own_floor" ] && [ "$own_floor" -ne 8 ]; }; then
-            echo "$file:${line%%:*}: $own (floor $own_floor) includes $header ($theirs, floor $their_floor)" >&2
-            faults=$((faults + 1))
-        fi
-    done < <(grep -nE '^#include "' "$file" || true)
-done < <(find src cli sim tools -name '*.h' -o -name '*.cpp' | sort)
-
-if [ "$faults" -gt 0 ]; then
-    echo "check-includes: $faults include(s) reach above their layer" >&2
-    exit 1
-fi
+# One awk over every include line of the tree: the check stays quick on a loaded machine.
+find src cli sim tools \( -name '*.h' -o -name '*.cpp' \) | sort |
+    xargs grep -nHE '^#include "' /dev/null |
+    awk '
+    # Each folder stands on a floor; "" for a folder outside the layers.
+    function floor_of(layer) {
+        if (layer == "comm" || layer == "sim") return "0"
+        if (layer == "link") return "1"
+        if (layer ~ /^(tariff|limits|service|dialup)$/) return "2"
+        if (layer == "ops" || layer == "archive") return "3"
+        if (layer == "station") return "4"
+        if (layer == "sheet" || layer == "report") return "5"
+        if (layer == "app/widgets" || layer == "cli") return "6"
+        if (layer == "app/frame") return "7"
+        if (layer == "app/main") return "9"
+        if (layer ~ /^app\//) return "8"
+        if (layer == "tools") return "10"
+        return ""
+    }
+    # The layer a path (a file in the tree, or an include path under src/) belongs to.
+    function layer_of(path,    parts) {
+        sub(/^src\//, "", path)
+        if (path ~ /^app\/main_window\./ || path == "app/main.cpp" || path ~ /^app\/start\./)
+            return "app/main"
+        if (path ~ /^app\/[^\/]*\//) { split(path, parts, "/"); return "app/" parts[2] }
+        if (path ~ /^tools\//) return "tools"
+        if (path ~ /\//) { split(path, parts, "/"); return parts[1] }
+        return ""
+    }
+    {
+        file = $0; sub(/:.*/, "", file)
+        rest = substr($0, length(file) + 2)
+        line = rest; sub(/:.*/, "", line)
+        if (!match(rest, /#include "[^"]+"/)) next
+        header = substr(rest, RSTART + 10, RLENGTH - 11)
+        if (header !~ /\//) next  # a header beside the file
+        own = layer_of(file); own_floor = floor_of(own)
+        if (own_floor == "") next
+        theirs = layer_of(header); their_floor = floor_of(theirs)
+        if (their_floor == "" || theirs == own) next
+        if (own == "sim" || their_floor + 0 > own_floor + 0 ||
+            (their_floor + 0 == own_floor + 0 && own_floor != "8")) {
+            printf "%s:%s: %s (floor %s) includes %s (%s, floor %s)\n", file, line, own,
+                own_floor, header, theirs, their_floor > "/dev/stderr"
+            faults++
+        }
+    }
+    END {
+        if (faults > 0) {
+            printf "check-includes: %d include(s) reach above their layer\n", faults > "/dev/stderr"
+            exit 1
+        }
+    }'
