@@ -96,6 +96,20 @@ class TstMainWindow : public QObject {
         QVERIFY(!find<QLabel>("nowTime")->text().isEmpty());
     }
 
+    // The wait shown follows the speed while it is that speed's default; one the user set
+    // stays whatever speed follows.
+    void waitFollowsTheSpeed() {
+        auto* speed = find<QComboBox>("speed");
+        auto* wait = find<QSpinBox>("wait");
+        speed->setCurrentIndex(0);  // 1200: a journal's reply alone takes 467 ms
+        QCOMPARE(wait->value(), 550);
+        speed->setCurrentIndex(3);
+        QCOMPARE(wait->value(), 300);
+        wait->setValue(400);
+        speed->setCurrentIndex(0);
+        QCOMPARE(wait->value(), 400);
+    }
+
     void sessionModes_data() {
         QTest::addColumn<int>("accessMode");
         QTest::addColumn<QString>("panel");

@@ -173,6 +173,8 @@ QWidget* ConnectionPage::buildSessionGroup() {
     // The wait and the fast exchange hold from the next exchange, in a session too.
     connect(m_waitMs, &QSpinBox::valueChanged, this,
             [this] { m_services.station.retune(settings()); });
+    connect(m_speed, &QComboBox::currentIndexChanged, this,
+            [this](int index) { followSpeed(index); });
 
     // Off by default: the full exchange cycle with its pacing is the meter's own.
     m_fast = new QCheckBox(QStringLiteral("Быстрый обмен"), group);
@@ -240,6 +242,15 @@ station::Settings ConnectionPage::settings() const {
     settings.password = m_password->text();
     settings.phone = m_modem->number();
     return settings;
+}
+
+// A wait still at the default of the speed it was shown for becomes the new speed's default;
+// one the user set stays.
+void ConnectionPage::followSpeed(int index) {
+    const auto speed = comm::sessionSpeed(index);
+    if (!speed) return;
+    if (m_waitMs->value() == link::defaultWaitMs(m_waitSpeed)) setWait(link::defaultWaitMs(*speed));
+    m_waitSpeed = *speed;
 }
 
 void ConnectionPage::setWait(int ms) {

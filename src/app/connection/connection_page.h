@@ -67,6 +67,7 @@ class ConnectionPage : public QWidget {
     QWidget* buildSessionGroup();
     QWidget* buildInfoGroup();
     QWidget* buildSessionColumn();
+    void followSpeed(int index);
 
     Services& m_services;
     QString m_portName;
@@ -76,6 +77,7 @@ class ConnectionPage : public QWidget {
     QComboBox* m_port = nullptr;
     QComboBox* m_speed = nullptr;
     QSpinBox* m_waitMs = nullptr;
+    comm::BaudRate m_waitSpeed = comm::BaudRate::br2400;  // whose default wait is shown
     QCheckBox* m_fast = nullptr;
     QPushButton* m_connect = nullptr;
     QPushButton* m_disconnect = nullptr;
