@@ -29,7 +29,7 @@ QString fieldText(const Cell& cell, const CsvFormat& format) {
     case Cell::Kind::Number:
         return QString(cell.plain()).replace(QLatin1Char('.'), format.decimal);
     case Cell::Kind::Date:
-        return cell.time().date().toString(format.date);
+        return cell.day().toString(format.date);
     case Cell::Kind::DateTime:
         return cell.time().toString(format.dateTime);
     }
@@ -50,6 +50,13 @@ QString line(const QStringList& fields, QChar separator) {
     written.reserve(fields.size());
     for (const QString& field : fields) written << quoted(field, separator);
     return written.join(separator) + kLineEnd;
+}
+
+QString rowLine(const QList<Cell>& row, const CsvFormat& format) {
+    QStringList fields;
+    fields.reserve(row.size());
+    for (const Cell& cell : row) fields << fieldText(cell, format);
+    return line(fields, format.separator);
 }
 
 }  // namespace
@@ -80,7 +87,7 @@ Cell Cell::date(const QDate& day) {
     Cell cell;
     if (!day.isValid()) return cell;
     cell.m_kind = Kind::Date;
-    cell.m_time = QDateTime(day, QTime(0, 0));
+    cell.m_day = day;
     return cell;
 }
 
@@ -113,14 +120,33 @@ QByteArray toCsv(const QList<Sheet>& sheets, const CsvFormat& format) {
     for (const Sheet& sheet : sheets) {
         if (!text.isEmpty()) text += kLineEnd;
         text += line(sheet.heading, format.separator);
-        for (const QList<Cell>& row : sheet.rows) {
-            QStringList fields;
-            fields.reserve(row.size());
-            for (const Cell& cell : row) fields << fieldText(cell, format);
-            text += line(fields, format.separator);
-        }
+        for (const QList<Cell>& row : sheet.rows) text += rowLine(row, format);
     }
     return kByteOrderMark + text.toUtf8();
+}
+
+CsvStream::CsvStream(const CsvFormat& format, std::function<void(const QByteArray&)> write)
+    : format_(format), write_(std::move(write)) {}
+
+void CsvStream::heading(const QStringList& heading) {
+    write_(kByteOrderMark + line(heading, format_.separator).toUtf8());
+}
+
+void CsvStream::row(const QList<Cell>& cells) {
+    QStringList fields;
+    fields.reserve(cells.size());
+    for (const Cell& cell : cells) {
+        if (cell.kind() != Cell::Kind::Date) {
+            fields << fieldText(cell, format_);
+            continue;
+        }
+        if (cell.day() != lastDay_) {
+            lastDay_ = cell.day();
+            lastDayText_ = fieldText(cell, format_);
+        }
+        fields << lastDayText_;
+    }
+    write_(line(fields, format_.separator).toUtf8());
 }
 
 std::optional<QString> saveCsv(const QString& path, const QList<Sheet>& sheets,
