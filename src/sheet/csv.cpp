@@ -1,6 +1,7 @@
 #include "sheet/csv.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 #include "ops/number_text.h"
 
@@ -37,19 +38,26 @@ QString fieldText(const Cell& cell, const CsvFormat& format) {
 }
 
 // A field holding the separator, a quote or a line break goes in quotes, its quotes doubled.
-QString quoted(const QString& field, QChar separator) {
-    const bool needs = field.contains(separator) || field.contains(QLatin1Char('"')) ||
-                       field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
-    if (!needs) return field;
-    return QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
+void appendQuoted(QString* text, const QString& field, QChar separator) {
+    const bool needs = std::any_of(field.begin(), field.end(), [separator](QChar c) {
+        return c == separator || c == u'"' || c == u'\n' || c == u'\r';
+    });
+    if (!needs) {
+        text->append(field);
+        return;
+    }
+    text->append(QLatin1Char('"'));
+    text->append(QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    text->append(QLatin1Char('"'));
 }
 
 QString line(const QStringList& fields, QChar separator) {
-    QStringList written;
-    written.reserve(fields.size());
-    for (const QString& field : fields) written << quoted(field, separator);
-    return written.join(separator) + kLineEnd;
+    QString text;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) text.append(separator);
+        appendQuoted(&text, fields[i], separator);
+    }
+    return text + kLineEnd;
 }
 
 QString rowLine(const QList<Cell>& row, const CsvFormat& format) {
@@ -133,20 +141,22 @@ void CsvStream::heading(const QStringList& heading) {
 }
 
 void CsvStream::row(const QList<Cell>& cells) {
-    QStringList fields;
-    fields.reserve(cells.size());
-    for (const Cell& cell : cells) {
+    line_.clear();
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        if (i > 0) line_.append(format_.separator);
         if (cell.kind() != Cell::Kind::Date) {
-            fields << fieldText(cell, format_);
+            appendQuoted(&line_, fieldText(cell, format_), format_.separator);
             continue;
         }
         if (cell.day() != lastDay_) {
             lastDay_ = cell.day();
             lastDayText_ = fieldText(cell, format_);
         }
-        fields << lastDayText_;
+        appendQuoted(&line_, lastDayText_, format_.separator);
     }
-    write_(line(fields, format_.separator).toUtf8());
+    line_.append(kLineEnd);
+    write_(line_.toUtf8());
 }
 
 std::optional<QString> saveCsv(const QString& path, const QList<Sheet>& sheets,

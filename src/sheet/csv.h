@@ -78,6 +78,7 @@ class CsvStream {
     // The day last written and its text: a table's rows run day by day.
     QDate lastDay_;
     QString lastDayText_;
+    QString line_;  // the row being written, its buffer kept from row to row
 };
 
 // Writes the sheets to a CSV file in the locale's conventions, whole or not at all (a file
