@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -83,8 +85,34 @@ std::optional<int> openToList(const QString& path, std::unique_ptr<Archive>* arc
     return kArchive;
 }
 
-// The rows of a listing, read by read from the options' archive: none from an empty file. The
-// exit status when the archive cannot be opened or read.
+// The rows of a listing, read by read from the options' archive and handed to each as they
+// come (none from an empty file), begin called once before the first or, when there is none,
+// after the read. The exit status when the archive cannot be opened or read; rows handed
+// before a read failed stay written.
+template <typename Row>
+std::optional<int> streamRows(
+    const Options& options,
+    const std::function<bool(Archive&, const std::function<void(const Row&)>&)>& read,
+    const std::function<void()>& begin, const std::function<void(const Row&)>& each) {
+    std::unique_ptr<Archive> archive;
+    if (const auto failed = openToList(options.archive, &archive)) return failed;
+    bool begun = false;
+    const auto handOn = [&](const Row& row) {
+        if (!begun) begin();
+        begun = true;
+        each(row);
+    };
+    if (archive && !read(*archive, handOn)) {
+        std::fflush(stdout);
+        err(archive->error());
+        return kArchive;
+    }
+    if (!begun) begin();
+    return std::nullopt;
+}
+
+// The rows of a listing kept whole (the visits, which a listing sorts by time): none from an
+// empty file. The exit status when the archive cannot be opened or read.
 template <typename Row>
 std::optional<int> readRows(const Options& options, const std::function<QList<Row>(Archive&)>& read,
                             QList<Row>* rows) {
@@ -97,27 +125,70 @@ std::optional<int> readRows(const Options& options, const std::function<QList<Ro
     return kArchive;
 }
 
+// Bytes on standard output as they are.
+void outBytes(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// A JSON object of one array, {"NAME":[…]}, written an element at a time.
+class JsonArrayOut {
+  public:
+    explicit JsonArrayOut(const char* name) : name_(name) {}
+    void begin() { outBytes(QByteArray("{\"") + name_ + "\":["); }
+    void element(const QString& json) {
+        if (!first_) outBytes(",");
+        outBytes(json.toUtf8());
+        first_ = false;
+    }
+    void end() { outBytes("]}\n"); }
+
+  private:
+    const char* name_;
+    bool first_ = true;
+};
+
+// A listing written as CSV, as JSON or as text, a row at a time.
+template <typename Row>
+int listRows(const Options& options,
+             const std::function<bool(Archive&, const std::function<void(const Row&)>&)>& read,
+             const QStringList& csvHeading,
+             const std::function<QList<QList<sheet::Cell>>(const Row&)>& csvRows,
+             const char* jsonName, const std::function<QString(const Row&)>& json,
+             const std::function<void(const Row&)>& text) {
+    if (options.csv) {
+        sheet::CsvStream csv(sheet::csvFormat(QLocale()), outBytes);
+        const auto failed = streamRows<Row>(
+            options, read, [&] { csv.heading(csvHeading); },
+            [&](const Row& row) {
+                for (const QList<sheet::Cell>& cells : csvRows(row)) csv.row(cells);
+            });
+        return failed.value_or(kDone);
+    }
+    if (options.json) {
+        JsonArrayOut array(jsonName);
+        const auto failed = streamRows<Row>(
+            options, read, [&] { array.begin(); },
+            [&](const Row& row) { array.element(json(row)); });
+        if (failed) return *failed;
+        array.end();
+        return kDone;
+    }
+    return streamRows<Row>(options, read, [] {}, text).value_or(kDone);
+}
+
 int listProfiles(const QStringList& arguments, const Options& options) {
     Filter filter;
     readFilter(arguments, true, &filter);
-    QList<archive::ProfileRow> rows;
-    const auto read = [&](Archive& archive) {
-        return archive.profiles(filter.factory, filter.from, filter.to);
-    };
-    if (const auto failed = readRows<archive::ProfileRow>(options, read, &rows)) return *failed;
-    if (options.csv) {
-        outCsv({sheet::profileSheet(rows)});
-        return kDone;
-    }
-    if (options.json) {
-        QStringList days;
-        for (const archive::ProfileRow& row : rows) days << dayJson(fromArchive(row));
-        out(QStringLiteral(R"({"days":[%1]})").arg(days.join(QLatin1Char(','))));
-        return kDone;
-    }
-    for (const archive::ProfileRow& row : rows)
-        for (const QString& line : dayText(fromArchive(row))) out(line);
-    return kDone;
+    return listRows<archive::ProfileRow>(
+        options,
+        [&](Archive& archive, const std::function<void(const archive::ProfileRow&)>& each) {
+            return archive.eachProfile(filter.factory, filter.from, filter.to, each);
+        },
+        sheet::storedProfileHeading(), sheet::storedProfileRows, "days",
+        [](const archive::ProfileRow& row) { return dayJson(fromArchive(row)); },
+        [](const archive::ProfileRow& row) {
+            for (const QString& line : dayText(fromArchive(row))) out(line);
+        });
 }
 
 using MonthValues = std::array<std::optional<double>, link::kMonthCount * link::kTariffCount>;
@@ -154,27 +225,20 @@ void printMonths(const archive::MonthRow& row) {
                 .arg(monthsLine(row.active, m), monthsLine(row.reactive, m)));
 }
 
+QString monthJson(const archive::MonthRow& row) {
+    return QStringLiteral(R"({"factory":%1,"months":%2,"reactive":%3})")
+        .arg(QString::number(row.factory), monthsJson(row.active), monthsJson(row.reactive));
+}
+
 int listMonths(const QStringList& arguments, const Options& options) {
     Filter filter;
     readFilter(arguments, false, &filter);
-    QList<archive::MonthRow> rows;
-    const auto read = [&](Archive& archive) { return archive.months(filter.factory); };
-    if (const auto failed = readRows<archive::MonthRow>(options, read, &rows)) return *failed;
-    if (options.csv) {
-        outCsv({sheet::monthSheet(rows)});
-        return kDone;
-    }
-    if (options.json) {
-        QStringList json;
-        for (const archive::MonthRow& row : rows)
-            json << QStringLiteral(R"({"factory":%1,"months":%2,"reactive":%3})")
-                        .arg(QString::number(row.factory), monthsJson(row.active),
-                             monthsJson(row.reactive));
-        out(QStringLiteral(R"({"rows":[%1]})").arg(json.join(QLatin1Char(','))));
-        return kDone;
-    }
-    for (const archive::MonthRow& row : rows) printMonths(row);
-    return kDone;
+    return listRows<archive::MonthRow>(
+        options,
+        [&](Archive& archive, const std::function<void(const archive::MonthRow&)>& each) {
+            return archive.eachMonth(filter.factory, each);
+        },
+        sheet::monthHeading(), sheet::monthRows, "rows", monthJson, printMonths);
 }
 
 // A visit's cells in the table: time, station, factory, label, energy, offset, result.

@@ -24,6 +24,8 @@
 #include "archive/meters.h"
 #include "archive/visits.h"
 
+class QSqlQuery;
+
 namespace vilt::archive {
 
 // Counts come in as the meter gives them, whole hundredths of a kWh (kvar·h); the archive
@@ -127,6 +129,12 @@ class Archive {
     QList<ProfileRow> profiles(std::optional<qint64> factory, std::optional<QDate> from,
                                std::optional<QDate> to);
     QList<MonthRow> months(std::optional<qint64> factory);
+    // The same rows handed to each as they are read, in constant memory, for a listing of any
+    // size. False when the read failed (error() says why): the rows handed before stay handed.
+    bool eachProfile(std::optional<qint64> factory, std::optional<QDate> from,
+                     std::optional<QDate> to, const std::function<void(const ProfileRow&)>& each);
+    bool eachMonth(std::optional<qint64> factory,
+                   const std::function<void(const MonthRow&)>& each);
 
     // One visit, in one transaction; an archive without the visits table gets it first. A
     // record without a time or a station name is refused (Failed), nothing stored.
@@ -182,6 +190,9 @@ class Archive {
     StoreResult commitInside(const QList<std::pair<QString, QVariantList>>& alsoInside,
                              int* touched);
     bool run(const QString& statement, int* affected, QString* error);
+    // A query's rows handed to each as they come; false and error_ when it fails.
+    bool read(const QString& sql, const QVariantList& values,
+              const std::function<void(const QSqlQuery&)>& each);
 
     std::unique_ptr<Connection> connection_;
     std::function<void(const QString&)> recorder_;

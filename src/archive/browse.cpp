@@ -174,8 +174,33 @@ std::optional<MonthRow> Archive::stepMonths(bool forward) {
     return shown;
 }
 
-QList<ProfileRow> Archive::profiles(std::optional<qint64> factory, std::optional<QDate> from,
-                                    std::optional<QDate> to) {
+bool Archive::read(const QString& sql, const QVariantList& values,
+                   const std::function<void(const QSqlQuery&)>& each) {
+    error_.clear();
+    if (!connection_->ensureOpen(&error_)) return false;
+    QSqlQuery query(connection_->database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        error_ = connection_->errorText(query.lastError());
+        return false;
+    }
+    for (const QVariant& value : values) query.addBindValue(value);
+    if (!query.exec()) {
+        error_ = connection_->errorText(query.lastError());
+        return false;
+    }
+    while (query.next()) each(query);
+    // A page that does not read ends the rows early: told, not taken for the end.
+    if (query.lastError().isValid()) {
+        error_ = connection_->errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Archive::eachProfile(std::optional<qint64> factory, std::optional<QDate> from,
+                          std::optional<QDate> to,
+                          const std::function<void(const ProfileRow&)>& each) {
     QStringList where;
     QVariantList values;
     if (factory) {
@@ -193,54 +218,33 @@ QList<ProfileRow> Archive::profiles(std::optional<qint64> factory, std::optional
     QString sql = QStringLiteral("SELECT %1 FROM srez").arg(profileColumns().join(u','));
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + connection_->orderKey();
+    return read(sql, values, [&](const QSqlQuery& query) { each(profileRow(query)); });
+}
+
+QList<ProfileRow> Archive::profiles(std::optional<qint64> factory, std::optional<QDate> from,
+                                    std::optional<QDate> to) {
     QList<ProfileRow> rows;
-    error_.clear();
-    if (!connection_->ensureOpen(&error_)) return rows;
-    QSqlQuery query(connection_->database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        error_ = connection_->errorText(query.lastError());
-        return rows;
-    }
-    for (const QVariant& value : values) query.addBindValue(value);
-    if (!query.exec()) {
-        error_ = connection_->errorText(query.lastError());
-        return rows;
-    }
-    while (query.next()) rows.append(profileRow(query));
-    // A page that does not read ends the rows early: told, not taken for the end.
-    if (query.lastError().isValid()) {
-        error_ = connection_->errorText(query.lastError());
+    if (!eachProfile(factory, from, to, [&](const ProfileRow& row) { rows.append(row); }))
         rows.clear();
-    }
     return rows;
 }
 
-QList<MonthRow> Archive::months(std::optional<qint64> factory) {
+bool Archive::eachMonth(std::optional<qint64> factory,
+                        const std::function<void(const MonthRow&)>& each) {
     QString sql = QStringLiteral("SELECT %1 FROM %2")
                       .arg(monthColumns().join(u','), connection_->monthTable());
-    if (factory) sql += QStringLiteral(" WHERE Zav_N = ?");
+    QVariantList values;
+    if (factory) {
+        sql += QStringLiteral(" WHERE Zav_N = ?");
+        values << *factory;
+    }
     sql += QStringLiteral(" ORDER BY ") + connection_->orderKey();
+    return read(sql, values, [&](const QSqlQuery& query) { each(monthRow(query)); });
+}
+
+QList<MonthRow> Archive::months(std::optional<qint64> factory) {
     QList<MonthRow> rows;
-    error_.clear();
-    if (!connection_->ensureOpen(&error_)) return rows;
-    QSqlQuery query(connection_->database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        error_ = connection_->errorText(query.lastError());
-        return rows;
-    }
-    if (factory) query.addBindValue(*factory);
-    if (!query.exec()) {
-        error_ = connection_->errorText(query.lastError());
-        return rows;
-    }
-    while (query.next()) rows.append(monthRow(query));
-    // A page that does not read ends the rows early: told, not taken for the end.
-    if (query.lastError().isValid()) {
-        error_ = connection_->errorText(query.lastError());
-        rows.clear();
-    }
+    if (!eachMonth(factory, [&](const MonthRow& row) { rows.append(row); })) rows.clear();
     return rows;
 }
 

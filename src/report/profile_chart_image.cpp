@@ -117,6 +117,13 @@ QImage profileChartImage(const ops::ProfileOutcome& day, const QSize& size,
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    drawProfileChart(painter, day, size, locale);
+    return image;
+}
+
+void drawProfileChart(QPainter& painter, const ops::ProfileOutcome& day, const QSize& size,
+                      const QLocale& locale) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = painter.font();
     font.setPixelSize(std::max(12, size.height() / 26));
@@ -143,7 +150,7 @@ QImage profileChartImage(const ops::ProfileOutcome& day, const QSize& size,
     if (day.words) drawBars(painter, plot, *day.words);
     drawAxes(painter, plot, size);
     drawLegend(painter, plot.area);
-    return image;
+    painter.restore();
 }
 
 }  // namespace vilt::report

@@ -16,7 +16,7 @@
 #include "link/outcome_texts.h"
 #include "ops/events.h"
 #include "ops/number_text.h"
-#include "report/profile_chart_image.h"
+#include "report/chart_object.h"
 
 namespace vilt::report {
 
@@ -24,6 +24,7 @@ namespace {
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 constexpr int kResolution = 300;  // dots per inch of the PDF's pages
+// The chart as drawn: its proportions, and its type's size against them.
 const QSize kChartPixels(2000, 900);
 // The chart's width on the page, in the document's units (pixels of 1/96 inch): 169 mm.
 constexpr int kChartWidth = 640;
@@ -196,10 +197,10 @@ void prepare(QTextDocument& document, const ReportData& data, int chartWidth) {
     font.setPointSize(10);
     document.setDefaultFont(font);
     document.setDefaultStyleSheet(QStringLiteral("h1 { font-size: 16pt; } h2 { font-size: 12pt; }"));
-    if (data.profile && data.profile->words)
-        document.addResource(QTextDocument::ImageResource, QUrl(kChartName),
-                             profileChartImage(*data.profile, kChartPixels, kRussian));
     document.setHtml(reportHtml(data, chartWidth));
+    if (data.profile && data.profile->words)
+        (new ChartObject(*data.profile, kChartPixels, kRussian, &document))
+            ->replaceImage(document, kChartName);
 }
 
 }  // namespace

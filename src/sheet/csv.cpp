@@ -1,6 +1,7 @@
 #include "sheet/csv.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 #include "ops/number_text.h"
 
@@ -29,7 +30,7 @@ QString fieldText(const Cell& cell, const CsvFormat& format) {
     case Cell::Kind::Number:
         return QString(cell.plain()).replace(QLatin1Char('.'), format.decimal);
     case Cell::Kind::Date:
-        return cell.time().date().toString(format.date);
+        return cell.day().toString(format.date);
     case Cell::Kind::DateTime:
         return cell.time().toString(format.dateTime);
     }
@@ -37,19 +38,33 @@ QString fieldText(const Cell& cell, const CsvFormat& format) {
 }
 
 // A field holding the separator, a quote or a line break goes in quotes, its quotes doubled.
-QString quoted(const QString& field, QChar separator) {
-    const bool needs = field.contains(separator) || field.contains(QLatin1Char('"')) ||
-                       field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
-    if (!needs) return field;
-    return QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
+void appendQuoted(QString* text, const QString& field, QChar separator) {
+    const bool needs = std::any_of(field.begin(), field.end(), [separator](QChar c) {
+        return c == separator || c == u'"' || c == u'\n' || c == u'\r';
+    });
+    if (!needs) {
+        text->append(field);
+        return;
+    }
+    text->append(QLatin1Char('"'));
+    text->append(QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    text->append(QLatin1Char('"'));
 }
 
 QString line(const QStringList& fields, QChar separator) {
-    QStringList written;
-    written.reserve(fields.size());
-    for (const QString& field : fields) written << quoted(field, separator);
-    return written.join(separator) + kLineEnd;
+    QString text;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) text.append(separator);
+        appendQuoted(&text, fields[i], separator);
+    }
+    return text + kLineEnd;
+}
+
+QString rowLine(const QList<Cell>& row, const CsvFormat& format) {
+    QStringList fields;
+    fields.reserve(row.size());
+    for (const Cell& cell : row) fields << fieldText(cell, format);
+    return line(fields, format.separator);
 }
 
 }  // namespace
@@ -80,7 +95,7 @@ Cell Cell::date(const QDate& day) {
     Cell cell;
     if (!day.isValid()) return cell;
     cell.m_kind = Kind::Date;
-    cell.m_time = QDateTime(day, QTime(0, 0));
+    cell.m_day = day;
     return cell;
 }
 
@@ -113,14 +128,35 @@ QByteArray toCsv(const QList<Sheet>& sheets, const CsvFormat& format) {
     for (const Sheet& sheet : sheets) {
         if (!text.isEmpty()) text += kLineEnd;
         text += line(sheet.heading, format.separator);
-        for (const QList<Cell>& row : sheet.rows) {
-            QStringList fields;
-            fields.reserve(row.size());
-            for (const Cell& cell : row) fields << fieldText(cell, format);
-            text += line(fields, format.separator);
-        }
+        for (const QList<Cell>& row : sheet.rows) text += rowLine(row, format);
     }
     return kByteOrderMark + text.toUtf8();
+}
+
+CsvStream::CsvStream(const CsvFormat& format, std::function<void(const QByteArray&)> write)
+    : format_(format), write_(std::move(write)) {}
+
+void CsvStream::heading(const QStringList& heading) {
+    write_(kByteOrderMark + line(heading, format_.separator).toUtf8());
+}
+
+void CsvStream::row(const QList<Cell>& cells) {
+    line_.clear();
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        if (i > 0) line_.append(format_.separator);
+        if (cell.kind() != Cell::Kind::Date) {
+            appendQuoted(&line_, fieldText(cell, format_), format_.separator);
+            continue;
+        }
+        if (cell.day() != lastDay_) {
+            lastDay_ = cell.day();
+            lastDayText_ = fieldText(cell, format_);
+        }
+        appendQuoted(&line_, lastDayText_, format_.separator);
+    }
+    line_.append(kLineEnd);
+    write_(line_.toUtf8());
 }
 
 std::optional<QString> saveCsv(const QString& path, const QList<Sheet>& sheets,

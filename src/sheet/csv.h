@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vilt::sheet {
@@ -33,11 +34,13 @@ class Cell {
 
     Kind kind() const { return m_kind; }
     const QString& plain() const { return m_text; }
-    const QDateTime& time() const { return m_time; }
+    const QDate& day() const { return m_day; }         // of a Date
+    const QDateTime& time() const { return m_time; }  // of a DateTime
 
   private:
     Kind m_kind = Kind::Empty;
     QString m_text;
+    QDate m_day;  // a day alone, without the time zone a QDateTime would look up
     QDateTime m_time;
 };
 
@@ -59,6 +62,24 @@ CsvFormat csvFormat(const QLocale& locale);
 QByteArray toCsv(const Sheet& sheet, const CsvFormat& format);
 // Several sheets in one file, one below the other with an empty line between them.
 QByteArray toCsv(const QList<Sheet>& sheets, const CsvFormat& format);
+
+// A CSV written as its rows come, line by line, in the bytes toCsv gives for the same sheet:
+// any number of rows in constant memory.
+class CsvStream {
+  public:
+    CsvStream(const CsvFormat& format, std::function<void(const QByteArray&)> write);
+    // The byte-order mark and the heading; once, before the rows.
+    void heading(const QStringList& heading);
+    void row(const QList<Cell>& cells);
+
+  private:
+    CsvFormat format_;
+    std::function<void(const QByteArray&)> write_;
+    // The day last written and its text: a table's rows run day by day.
+    QDate lastDay_;
+    QString lastDayText_;
+    QString line_;  // the row being written, its buffer kept from row to row
+};
 
 // Writes the sheets to a CSV file in the locale's conventions, whole or not at all (a file
 // already there stays as it was when the write fails). The reason when it failed.

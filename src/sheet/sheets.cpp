@@ -1,5 +1,7 @@
 #include "sheet/sheets.h"
 
+#include <array>
+
 #include "ops/number_text.h"
 #include "ops/profile.h"
 
@@ -15,14 +17,22 @@ QStringList profileHeading(bool withStatus) {
     return heading;
 }
 
+// The time each slice ends, the same every day: written once, not once a row.
+const QString& endTime(int k) {
+    static const std::array<QString, link::kProfileSlotCount> texts = [] {
+        std::array<QString, link::kProfileSlotCount> all;
+        for (int slot = 0; slot < link::kProfileSlotCount; ++slot)
+            all[size_t(slot)] =
+                ops::slotLabel(QDate(2000, 1, 1), slot).end.toString(QStringLiteral("H:mm"));
+        return all;
+    }();
+    return texts[size_t(k)];
+}
+
 QList<Cell> slotRow(qint64 factory, const QDate& day, int k, const Cell& value) {
-    const ops::SlotLabel label = ops::slotLabel(day, k);
-    return {Cell::integer(factory),
-            Cell::date(day),
-            Cell::integer(k),
-            Cell::text(label.end.toString(QStringLiteral("H:mm"))),
-            Cell::date(label.date),
-            value};
+    const QDate ends = k == link::kProfileSlotCount - 1 ? ops::slotLabel(day, k).date : day;
+    return {Cell::integer(factory), Cell::date(day), Cell::integer(k),
+            Cell::text(endTime(k)),  Cell::date(ends),  value};
 }
 
 Cell stored(const std::optional<double>& value) {
@@ -39,11 +49,21 @@ QList<Cell> countCells(const ops::Counts& counts) {
 
 }  // namespace
 
+QStringList storedProfileHeading() {
+    return profileHeading(false);
+}
+
+QList<QList<Cell>> storedProfileRows(const archive::ProfileRow& day) {
+    QList<QList<Cell>> rows;
+    rows.reserve(link::kProfileSlotCount);
+    for (int k = 0; k < link::kProfileSlotCount; ++k)
+        rows << slotRow(day.factory, day.day, k, stored(day.values[size_t(k)]));
+    return rows;
+}
+
 Sheet profileSheet(const QList<archive::ProfileRow>& days) {
-    Sheet sheet{profileHeading(false), {}};
-    for (const archive::ProfileRow& day : days)
-        for (int k = 0; k < link::kProfileSlotCount; ++k)
-            sheet.rows << slotRow(day.factory, day.day, k, stored(day.values[size_t(k)]));
+    Sheet sheet{storedProfileHeading(), {}};
+    for (const archive::ProfileRow& day : days) sheet.rows << storedProfileRows(day);
     return sheet;
 }
 
@@ -62,21 +82,30 @@ Sheet profileSheet(const QList<ops::ProfileOutcome>& days) {
     return sheet;
 }
 
-Sheet monthSheet(const QList<archive::MonthRow>& rows) {
-    Sheet sheet{{QStringLiteral("Заводской номер"), QStringLiteral("Месяц")}, {}};
-    for (int t = 1; t <= link::kTariffCount; ++t) sheet.heading << QStringLiteral("Т%1, кВт*ч").arg(t);
+QStringList monthHeading() {
+    QStringList heading{QStringLiteral("Заводской номер"), QStringLiteral("Месяц")};
+    for (int t = 1; t <= link::kTariffCount; ++t) heading << QStringLiteral("Т%1, кВт*ч").arg(t);
     for (int t = 1; t <= link::kTariffCount; ++t)
-        sheet.heading << QStringLiteral("Т%1 реактив, квар*ч").arg(t);
-    for (const archive::MonthRow& row : rows) {
-        for (int m = 1; m <= link::kMonthCount; ++m) {
-            QList<Cell> cells{Cell::integer(row.factory), Cell::integer(m)};
-            for (int t = 1; t <= link::kTariffCount; ++t)
-                cells << stored(row.active[size_t(archive::monthIndex(m, t))]);
-            for (int t = 1; t <= link::kTariffCount; ++t)
-                cells << stored(row.reactive[size_t(archive::monthIndex(m, t))]);
-            sheet.rows << cells;
-        }
+        heading << QStringLiteral("Т%1 реактив, квар*ч").arg(t);
+    return heading;
+}
+
+QList<QList<Cell>> monthRows(const archive::MonthRow& row) {
+    QList<QList<Cell>> rows;
+    for (int m = 1; m <= link::kMonthCount; ++m) {
+        QList<Cell> cells{Cell::integer(row.factory), Cell::integer(m)};
+        for (int t = 1; t <= link::kTariffCount; ++t)
+            cells << stored(row.active[size_t(archive::monthIndex(m, t))]);
+        for (int t = 1; t <= link::kTariffCount; ++t)
+            cells << stored(row.reactive[size_t(archive::monthIndex(m, t))]);
+        rows << cells;
     }
+    return rows;
+}
+
+Sheet monthSheet(const QList<archive::MonthRow>& rows) {
+    Sheet sheet{monthHeading(), {}};
+    for (const archive::MonthRow& row : rows) sheet.rows << monthRows(row);
     return sheet;
 }
 

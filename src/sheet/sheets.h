@@ -16,11 +16,17 @@ namespace vilt::sheet {
 // Stored profile days, a row per half hour as the profile grid shows it: factory number, the
 // day, the slice (0 … 47), the time and date it ends, the energy.
 Sheet profileSheet(const QList<archive::ProfileRow>& days);
+// The same, a day at a time, for a table written as its days are read.
+QStringList storedProfileHeading();
+QList<QList<Cell>> storedProfileRows(const archive::ProfileRow& day);
 // Days read from the meter, a row per half hour, with whether the slice is whole.
 Sheet profileSheet(const QList<ops::ProfileOutcome>& days);
 
 // Month-end readings, a row per meter and month: T1 … T4 active, then reactive.
 Sheet monthSheet(const QList<archive::MonthRow>& rows);
+// The same, a meter at a time.
+QStringList monthHeading();
+QList<QList<Cell>> monthRows(const archive::MonthRow& row);
 // The month-end readings a read got, the same columns: the months not read, and reactive,
 // empty.
 Sheet monthSheet(qint64 factory, const ops::EnergyOutcome& read);

@@ -478,6 +478,7 @@ class TstArchive : public QObject {
 
         db->dropTrigger("fault", "srez");
         db->dropTrigger("month_fault", "\"12_month\"");
+        if (onServer()) db->dropTrigger("new_fault", "srez");
         QCOMPARE(archive->storeProfile(day, 7, slotValues(9)).status, StoreStatus::Stored);
         QCOMPARE(archive->storeMonth(7, 3, {500, 600, 700, 800}).status, StoreStatus::Stored);
         QCOMPARE(archive->profiles({}, {}, {}).value(0).values, stored(slotValues(9)));

@@ -232,7 +232,7 @@ class TstArchiveServer : public QObject {
 
         int statements = 0;
         archive->setStatementRecorder([&](const QString&) {
-            if (++statements == 20) dropConnection();
+            if (++statements == 1) dropConnection();  // the day's one statement
         });
         const auto cut = archive->storeProfile(day, 7, slotValues(2));
         QCOMPARE(cut.status, StoreStatus::Failed);

@@ -72,7 +72,7 @@ class TstReport : public QObject {
   private slots:
     // Everything the report promises is in the file's text, in Russian with decimal commas;
     // the place of installation stays text; what was not read says so; pages are A4 and
-    // numbered; the profile is one image.
+    // numbered; the profile is a chart drawn on the page.
     void reportReadBack() {
         QTemporaryDir dir;
         const QString path = dir.filePath("visit.pdf");
@@ -90,10 +90,15 @@ class TstReport : public QObject {
         const QString info = poppler("pdfinfo", {path});
         QVERIFY2(info.contains(QRegularExpression("Pages: +2\\n")), qPrintable(info));
         QVERIFY2(info.contains("(A4)"), qPrintable(info));
+        // The chart is drawn, not pasted: its own texts are text, the file holds no image and
+        // stays small (a picture of it was 221 KB).
+        for (const char* expected : {"Профиль мощности за 09.12.2026, счетчик № 12345",
+                                     "Время суток, ч", "Срез не целый", "22:00"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                     qPrintable(QString::fromUtf8(expected) + " not in: " + text));
         const QStringList images = poppler("pdfimages", {"-list", path}).trimmed().split('\n');
-        QCOMPARE(images.size(), 3);  // two heading lines, one image
-        QVERIFY2(images[2].contains(QRegularExpression("^ +2 +0 image +2000 +900")),
-                 qPrintable(images[2]));
+        QCOMPARE(images.size(), 2);  // the two heading lines only
+        QVERIFY2(QFileInfo(path).size() < 80'000, qPrintable(QString::number(QFileInfo(path).size())));
     }
 
     // A printer gets the same pages (here one that prints into a file, as the system's print
