@@ -291,16 +291,16 @@ class TstTComm : public QObject {
         int scans = comm::portScans();
         const QStringList found = comm::discoverPorts(m_port);
         QCOMPARE(comm::portScans() - scans, 1);
-        scans = comm::portScans();
-        m_port.SetDeviceName("Com11");
-        m_port.Open();
-        QCOMPARE(comm::portScans() - scans, 1);
-        m_port.Close();
         QVERIFY(found.contains("Com3"));
         for (qsizetype i = 1; i < found.size(); ++i)
             QVERIFY(*comm::portNumber(found[i - 1]) < *comm::portNumber(found[i]));
         QVERIFY(!m_port.Enabled());
         QCOMPARE(m_port.DeviceName(), QStringLiteral("Com12"));
+        scans = comm::portScans();
+        m_port.SetDeviceName("Com11");
+        m_port.Open();
+        QCOMPARE(comm::portScans() - scans, 1);
+        m_port.Close();
 
         m_port.SetDeviceName("Com3");
         m_port.Open();
