@@ -2,9 +2,7 @@
 // SQL that every engine runs as written.
 
 #include <QMap>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <functional>
 
 #include "archive/archive.h"
 #include "archive/connection.h"
@@ -12,28 +10,6 @@
 namespace vilt::archive {
 
 namespace {
-
-// Each row of one query, values bound in order; false and *error when it failed.
-bool eachRow(const Connection& connection, const QString& sql, const QVariantList& values,
-             const std::function<void(const QSqlQuery&)>& read, QString* error) {
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        *error = connection.errorText(query.lastError());
-        return false;
-    }
-    for (const QVariant& value : values) query.addBindValue(value);
-    if (!query.exec()) {
-        *error = connection.errorText(query.lastError());
-        return false;
-    }
-    while (query.next()) read(query);
-    if (query.lastError().type() != QSqlError::NoError) {
-        *error = connection.errorText(query.lastError());
-        return false;
-    }
-    return true;
-}
 
 QDate day(const QVariant& value) {
     return QDate::fromString(value.toString().left(10), Qt::ISODate);
@@ -102,53 +78,39 @@ QList<MonthUse> useByMonth(const MonthRow& row) {
 }
 
 QList<KnownMeter> Archive::knownMeters() {
-    error_.clear();
-    if (!connection_->ensureOpen(&error_)) return {};
     QMap<qint64, KnownMeter> meters;
     const auto meter = [&meters](const QVariant& factory) -> KnownMeter& {
         KnownMeter& known = meters[factory.toLongLong()];
         known.factory = factory.toLongLong();
         return known;
     };
-    bool read = eachRow(
-        *connection_, QStringLiteral("SELECT Zav_N, COUNT(*), MAX(Data) FROM srez GROUP BY Zav_N"),
-        {},
-        [&](const QSqlQuery& q) {
-            KnownMeter& known = meter(q.value(0));
-            known.storedDays = q.value(1).toInt();
-            known.lastDay = day(q.value(2));
-        },
-        &error_);
-    read = read &&
-           eachRow(
-               *connection_, QStringLiteral("SELECT Zav_N FROM %1").arg(connection_->monthTable()),
-               {}, [&](const QSqlQuery& q) { meter(q.value(0)).monthReadings = true; }, &error_);
     bool visits = false;
-    read = read && eachRow(
-                       *connection_, connection_->tableCount(), {QStringLiteral("visits")},
-                       [&](const QSqlQuery& q) { visits = q.value(0).toInt() > 0; }, &error_);
-    // The visits of each meter's latest second, in stored order: the last of them stays.
-    read = read &&
-           (!visits ||
-            eachRow(
-                *connection_,
-                QStringLiteral("SELECT v.Visited, v.Station, v.Zav_N, v.Label, v.Result, "
-                               "v.Offset_s, v.Energy FROM visits v JOIN (SELECT Zav_N, "
-                               "MAX(Visited) AS Latest FROM visits GROUP BY Zav_N) l ON v.Zav_N "
-                               "= l.Zav_N AND v.Visited = l.Latest ORDER BY v.Seq"),
-                {}, [&](const QSqlQuery& q) { meter(q.value(2)).lastVisit = visitRecord(q); },
-                &error_));
-    if (!read) return {};
+    const bool whole =
+        read(QStringLiteral("SELECT Zav_N, COUNT(*), MAX(Data) FROM srez GROUP BY Zav_N"), {},
+             [&](const QSqlQuery& q) {
+                 KnownMeter& known = meter(q.value(0));
+                 known.storedDays = q.value(1).toInt();
+                 known.lastDay = day(q.value(2));
+             }) &&
+        read(QStringLiteral("SELECT Zav_N FROM %1").arg(connection_->monthTable()), {},
+             [&](const QSqlQuery& q) { meter(q.value(0)).monthReadings = true; }) &&
+        read(connection_->tableCount(), {QStringLiteral("visits")},
+             [&](const QSqlQuery& q) { visits = q.value(0).toInt() > 0; }) &&
+        // The visits of each meter's latest second, in stored order: the last of them stays.
+        (!visits ||
+         read(QStringLiteral("SELECT v.Visited, v.Station, v.Zav_N, v.Label, v.Result, "
+                             "v.Offset_s, v.Energy FROM visits v JOIN (SELECT Zav_N, "
+                             "MAX(Visited) AS Latest FROM visits GROUP BY Zav_N) l ON v.Zav_N "
+                             "= l.Zav_N AND v.Visited = l.Latest ORDER BY v.Seq"),
+              {}, [&](const QSqlQuery& q) { meter(q.value(2)).lastVisit = visitRecord(q); }));
+    if (!whole) return {};
     return meters.values();
 }
 
 QList<QDate> Archive::storedDays(qint64 factory) {
-    error_.clear();
     QList<QDate> days;
-    if (!connection_->ensureOpen(&error_)) return days;
-    if (!eachRow(
-            *connection_, QStringLiteral("SELECT Data FROM srez WHERE Zav_N = ? ORDER BY Data"),
-            {qlonglong(factory)}, [&](const QSqlQuery& q) { days << day(q.value(0)); }, &error_))
+    if (!read(QStringLiteral("SELECT Data FROM srez WHERE Zav_N = ? ORDER BY Data"),
+              {qlonglong(factory)}, [&](const QSqlQuery& q) { days << day(q.value(0)); }))
         days.clear();
     return days;
 }
