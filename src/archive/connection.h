@@ -73,9 +73,10 @@ VisitRecord visitRecord(const QSqlQuery& query);
 
 // The archive in an SQLite file at path: created with the schema when the file does not
 // exist or is empty; otherwise checked to hold both tables with their columns, their roots
-// readable (a few pages: every page is read by fullCheck, and when a statement meets damage). Another program making the same file at the same moment is
-// waited for (kBusyWaitMs at most) and its tables taken. nullptr and *error (for the user)
-// when it cannot be opened, is busy, damaged or not an archive; a file is never removed.
+// readable (a few pages: every page is read by fullCheck, and when a statement meets damage).
+// Another program making the same file at the same moment is waited for (kBusyWaitMs at
+// most) and its tables taken. nullptr and *error (for the user) when it cannot be opened, is
+// busy, damaged or not an archive; a file is never removed.
 std::unique_ptr<Connection> openSqliteFile(const QString& path, QString* error);
 
 // The archive on a PostgreSQL server at a postgresql:// address (libpq's form, without a

@@ -190,8 +190,7 @@ class BusyWait {
 
 class SqliteConnection final : public Connection {
   public:
-    SqliteConnection(const QString& path, const QString& name)
-        : path_(path), name_(name) {
+    SqliteConnection(const QString& path, const QString& name) : path_(path), name_(name) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path_);
     }
